@@ -1,0 +1,3 @@
+#include "app/start_application.h"
+
+int main(int argc, char** argv) { return startApplication(argc, argv); }

@@ -1,0 +1,273 @@
+#include "app/main_window.h"
+
+#include "app/dialogs.h"
+#include "app/port_tables.h"
+#include "app/zantrel_application.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+const QString kRxZero = QStringLiteral("接收: 0");
+const QString kTxZero = QStringLiteral("发送: 0");
+const QString kClosed = QStringLiteral("关闭");
+
+QWidget* addPage(QTabWidget* tabs, const char* name, const QString& caption) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QString::fromLatin1(name));
+    tabs->addTab(page, caption);
+    return page;
+}
+
+const char* const kAboutText = R"(Zantrel —— 单片机开发小工具集
+
+Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或手算的几件小事，收进了一个窗口。程序无需安装，不写注册表；所有设置都保存在程序旁边的同名 .INI 文件里，拷走即可使用。
+
+一、AD 查表计算（RT值计算）
+  · 由热敏电阻的温度-阻值表，计算固件查表用的 AD 转换值；
+  · 两种分压电路，看图选择；分压电阻阻值可自行设定；
+  · 支持 8 位和 10 位 AD 分辨率；
+  · 结果可输出为汇编或 C 语言格式，一键复制到剪贴板；
+  · AD 键盘计算：按键并联或串联分压，可计算单键及双键组合的 AD 值，此时表格的“温度”一栏填写按键编号。
+
+二、LED 编码器
+  · 支持 7 段、14 段和 16 段 LED 数码管；
+  · 字形可用鼠标点选各段自行定义，各段在代码中的位序也可自定义，并可保存为方案；
+  · 可生成 8 位编码，也可生成 4 位编码，适用于只有四根公共线的驱动芯片；
+  · 输出汇编或 C 语言格式。
+
+三、色环电阻识别
+  · 支持四色环和五色环电阻；
+  · 依次点击各环的颜色，即刻显示阻值和精度。
+
+四、HEX/BIN 工具
+  · Intel HEX 文件与二进制文件互相转换；
+  · HEX 或二进制文件转为 C 语言或汇编语言的数据表；
+  · 三种 CRC 校验算法（CRC-16 两种多项式及 CRC-32）；
+  · HEX 文件与读回的二进制映像逐字节比较，未用字节的填充值不同也计为差异。
+
+五、串口调试器
+  · 手动或定时发送文本、十六进制数据或文件；
+  · 内存映射：按类型解析变量，以十进制、十六进制或二进制显示，变量可从 ICC 的 map 文件读取；
+  · 定长帧或以帧头/帧尾标记的数据帧；
+  · 文本变量组，格式如 Var1=1111#var2=2222#var3=333.333；
+  · 文本或二进制（十六进制）显示，自动滚屏，可设最大显示行数；
+  · 主机/从机命令交互，从机可按收到的命令自动应答，支持超时设置；
+  · 通信历史可保存到文件。
+
+六、串口监视器
+  · 监视选定的串口和并口，不占用端口，其他程序照常使用；
+  · 可同时监视多个端口，支持过滤；
+  · 监视结果可保存，也可直接记录到文件。
+
+七、HEX 文件编辑器
+  · 在地址上命名常量和变量，可手工输入，也可从 map 文件读取；
+  · 以十进制查看和修改其字节，修改结果写回 Intel HEX 文件；
+  · 适用于程序文件和 EEPROM 文件，变量定义可保存为工程。
+)";
+
+} // namespace
+
+QString clockText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+TfrmMain::TfrmMain(const MainWindowOptions& options, QWidget* parent)
+    : QMainWindow(parent), m_dialogs(*options.dialogs), m_ports(options.ports) {
+    if (!m_ports) {
+        m_ownPorts = makeSystemPortEnumerator();
+        m_ports = m_ownPorts.get();
+    }
+    m_state.settingsPath = options.settingsPath;
+    m_services = std::make_unique<Services>(Services{m_dialogs, m_state, *this});
+    createControls();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createControls() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Zantrel 7.0"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(793, 524);
+    move(183, 109);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    pcToolSet = new QTabWidget(client);
+    pcToolSet->setObjectName(QStringLiteral("pcToolSet"));
+    pcToolSet->setGeometry(0, 0, 793, 497);
+    RTCalc = addPage(pcToolSet, "RTCalc", QStringLiteral("RT值计算"));
+    LEDCoder = addPage(pcToolSet, "LEDCoder", QStringLiteral("LED 编码"));
+    ColorResister = addPage(pcToolSet, "ColorResister", QStringLiteral("色环电阻"));
+    tsHexBin = addPage(pcToolSet, "tsHexBin", QStringLiteral("HEX/BIN"));
+    tsCOMTest = addPage(pcToolSet, "tsCOMTest", QStringLiteral("串口调试"));
+    tsSerialMon = addPage(pcToolSet, "tsSerialMon", QStringLiteral("串口监视"));
+    tsHexEditor = addPage(pcToolSet, "tsHexEditor", QStringLiteral("Hex 变量编辑器"));
+    tsHexEDSettings = addPage(pcToolSet, "tsHexEDSettings", QStringLiteral("HEX 变量设置"));
+    TabSheet1 = addPage(pcToolSet, "TabSheet1", QStringLiteral("关于"));
+
+    Memo1 = new QPlainTextEdit(TabSheet1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(0, 0, 785, 465);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setPlainText(QString::fromUtf8(kAboutText));
+
+    pcToolSet->setCurrentWidget(TabSheet1);
+    connect(pcToolSet, &QTabWidget::currentChanged, this, &TfrmMain::pageChanged);
+
+    sbBar1 = new StatusBar(client);
+    sbBar1->setObjectName(QStringLiteral("sbBar1"));
+    sbBar1->setGeometry(0, 499, 705, 24);
+    sbBar1->setPanelText(0, QStringLiteral("Zantrel之---串口调试"));
+    sbBar1->setPanelText(1, kRxZero);
+    sbBar1->setPanelText(2, kTxZero);
+    sbBar1->setPanelText(3, kClosed);
+
+    btnExit = new QPushButton(QStringLiteral("退出"), client);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setGeometry(720, 500, 57, 22);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    Timer1->start();
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+}
+
+// The start-up sequence. Each tool adds its own step here, in this order.
+void TfrmMain::FormCreate() {
+    m_state.radixList = makeRadixList();
+    m_state.typeList = makeTypeList();
+    m_state.memoryList = makeMemoryList();
+
+    writeDefaultSettingsIfMissing();
+    readRomSize();
+    allocateRomImage();
+
+    m_state.isNTFamily = true;
+    if (auto* app = ZantrelApplication::instance())
+        app->installExceptionHandler(&m_dialogs);
+
+    setStatusPanel(4, clockText());
+
+    buildPortTables();
+
+    m_state.memMapStart = 0;
+    m_state.portOpen = false;
+}
+
+void TfrmMain::writeDefaultSettingsIfMissing() {
+    const QString path = QString::fromStdString(m_state.settingsPath);
+    if (QFileInfo::exists(path))
+        return;
+    QFile resource(QStringLiteral(":/TXTFILE/RCAPPINI"));
+    if (!resource.open(QIODevice::ReadOnly))
+        return;
+    // A folder we cannot write to only costs the defaults: every read below
+    // falls back to its default value and start-up goes on.
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(resource.readAll());
+}
+
+void TfrmMain::readRomSize() {
+    m_state.RomSize = services().settings().readInteger("Project", "MaxFlashSize", 0);
+    if (m_state.RomSize == 0)
+        m_state.RomSize = 32768;
+}
+
+void TfrmMain::allocateRomImage() {
+    if (m_state.RomImage.allocate(m_state.RomSize))
+        return;
+    m_dialogs.message(QStringLiteral("No enough memory. "), QStringLiteral("Error"), MsgIcon::Error);
+    m_terminateRequested = true;
+    // The remaining start-up steps still run; the program ends as soon as the
+    // event loop runs.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TfrmMain::buildPortTables() { ::buildPortTables(*m_ports, m_state.ports); }
+
+void TfrmMain::setStatusPanel(int index, const QString& text) { sbBar1->setPanelText(index, text); }
+
+void TfrmMain::showPanels(const QString& title, const QString& p1, const QString& p2, const QString& p3) {
+    setStatusPanel(0, title);
+    setStatusPanel(1, p1);
+    setStatusPanel(2, p2);
+    setStatusPanel(3, p3);
+    sbBar1->repaint();
+}
+
+void TfrmMain::showSerialPanels(const QString& title) { showPanels(title, kRxZero, kTxZero, kClosed); }
+
+void TfrmMain::RTCalcShow() { showPanels(QStringLiteral("Zantrel之---RT值计算"), kBlank, kBlank, kBlank); }
+void TfrmMain::LEDCoderShow() { showPanels(QStringLiteral("Zantrel之---LED编码器"), kBlank, kBlank, kBlank); }
+void TfrmMain::ColorResisterShow() {
+    showPanels(QStringLiteral("Zantrel之---色环电阻识别"), kBlank, kBlank, kBlank);
+}
+void TfrmMain::tsHexBinShow() { showPanels(QStringLiteral("Zantrel之---HEX/BIN转换"), kBlank, kBlank, kBlank); }
+void TfrmMain::tsCOMTestShow() { showSerialPanels(QStringLiteral("Zantrel之---串口调试器")); }
+void TfrmMain::tsSerialMonShow() { showSerialPanels(QStringLiteral("Zantrel之---串口监视器")); }
+void TfrmMain::tsHexEditorShow() {
+    showPanels(QStringLiteral("Zantrel之---HEX 变量编辑器"), kBlank, kBlank,
+               QStringLiteral("HEX File: ") + QString::fromStdString(m_state.HexFileName));
+}
+void TfrmMain::tsHexEDSettingsShow() {
+    showPanels(QStringLiteral("Zantrel之---HEX 变量设置"), kBlank, kBlank,
+               QStringLiteral("HEX File: ") + QString::fromStdString(m_state.HexFileName));
+}
+
+void TfrmMain::pageChanged(int index) {
+    QWidget* page = pcToolSet->widget(index);
+    if (page == RTCalc)
+        RTCalcShow();
+    else if (page == LEDCoder)
+        LEDCoderShow();
+    else if (page == ColorResister)
+        ColorResisterShow();
+    else if (page == tsHexBin)
+        tsHexBinShow();
+    else if (page == tsCOMTest)
+        tsCOMTestShow();
+    else if (page == tsSerialMon)
+        tsSerialMonShow();
+    else if (page == tsHexEditor)
+        tsHexEditorShow();
+    else if (page == tsHexEDSettings)
+        tsHexEDSettingsShow();
+}
+
+void TfrmMain::btnExitClick() { close(); }
+
+void TfrmMain::Timer1Timer() { setStatusPanel(4, clockText()); }
+
+// The close sequence. Each tool adds its own teardown step here, in order.
+void TfrmMain::FormCloseQuery(bool& CanClose) {
+    CanClose = true;
+    m_state.RomImage.release();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose) {
+        Timer1->stop();
+        Timer2->stop();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/app_state.h"
+#include "app/services.h"
+#include "app/status_bar.h"
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+class Dialogs;
+class PortEnumerator;
+
+struct MainWindowOptions {
+    std::string settingsPath;
+    Dialogs* dialogs = nullptr;
+    const PortEnumerator* ports = nullptr;
+};
+
+// The one main window: the tool pages, the status bar, the exit button and
+// the two timers. Its constructor runs the start-up sequence; closing runs the
+// close sequence.
+class TfrmMain : public QMainWindow, public StatusPanels {
+    Q_OBJECT
+public:
+    explicit TfrmMain(const MainWindowOptions& options, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    void setStatusPanel(int index, const QString& text) override;
+    QString statusPanel(int index) const { return sbBar1->panelText(index); }
+
+    AppState& state() { return m_state; }
+    Services& services() { return *m_services; }
+    // True when start-up could not allocate the ROM image and asked the
+    // application to end.
+    bool terminateRequested() const { return m_terminateRequested; }
+
+    // Controls, named as the user manual names them.
+    QTabWidget* pcToolSet = nullptr;
+    StatusBar* sbBar1 = nullptr;
+    QPushButton* btnExit = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QWidget* RTCalc = nullptr;
+    QWidget* LEDCoder = nullptr;
+    QWidget* ColorResister = nullptr;
+    QWidget* tsHexBin = nullptr;
+    QWidget* tsCOMTest = nullptr;
+    QWidget* tsSerialMon = nullptr;
+    QWidget* tsHexEditor = nullptr;
+    QWidget* tsHexEDSettings = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // Page show handlers: each sets status panels 0 to 3 for its tool.
+    void RTCalcShow();
+    void LEDCoderShow();
+    void ColorResisterShow();
+    void tsHexBinShow();
+    void tsCOMTestShow();
+    void tsSerialMonShow();
+    void tsHexEditorShow();
+    void tsHexEDSettingsShow();
+
+    void btnExitClick();
+    void Timer1Timer();
+    void FormCloseQuery(bool& CanClose);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void FormCreate();
+    void writeDefaultSettingsIfMissing();
+    void readRomSize();
+    void allocateRomImage();
+    void buildPortTables();
+    void showPanels(const QString& title, const QString& p1, const QString& p2, const QString& p3);
+    void showSerialPanels(const QString& title);
+    void pageChanged(int index);
+
+    AppState m_state;
+    Dialogs& m_dialogs;
+    std::unique_ptr<PortEnumerator> m_ownPorts;
+    const PortEnumerator* m_ports = nullptr;
+    std::unique_ptr<Services> m_services;
+    bool m_terminateRequested = false;
+};
+
+// The clock text of status panel 4.
+QString clockText();

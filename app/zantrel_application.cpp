@@ -1,0 +1,42 @@
+#include "app/zantrel_application.h"
+
+#include "app/dialogs.h"
+#include "app/qt_dialogs.h"
+
+#include <QFont>
+#include <QFontDatabase>
+
+ZantrelApplication::ZantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Zantrel"));
+    // The interface is mostly Chinese; prefer a CJK font that every page was
+    // laid out with, at the small size the fixed-size window expects.
+    const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+    QFont font = QApplication::font();
+    if (QFontDatabase::families().contains(cjk))
+        font.setFamily(cjk);
+    font.setPixelSize(12);
+    setFont(font);
+}
+
+ZantrelApplication* ZantrelApplication::instance() {
+    return qobject_cast<ZantrelApplication*>(QCoreApplication::instance());
+}
+
+bool ZantrelApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        onAppException(e);
+    }
+    return false;
+}
+
+void ZantrelApplication::onAppException(const std::exception& e) {
+    if (m_exceptionDialogs) {
+        m_exceptionDialogs->message(QStringLiteral("程序产生异常！请检查输入数据的合理性！"), QStringLiteral("错误"),
+                                    MsgIcon::Error);
+        return;
+    }
+    QtDialogs fallback;
+    fallback.message(QString::fromUtf8(e.what()), applicationName(), MsgIcon::Error);
+}

@@ -1,0 +1,211 @@
+#include "tests/support/main_window_fixture.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+using StartUp = MainWindowTest;
+
+QByteArray defaultSettingsText() {
+    QFile f(QStringLiteral(":/TXTFILE/RCAPPINI"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+TEST_F(StartUp, CreatesTheSettingsFileFromTheDefaultTextAndShowsTheAboutPage) {
+    TfrmMain& w = start();
+    EXPECT_EQ(QByteArray::fromStdString(readFileBytes(settingsPath())), defaultSettingsText());
+    EXPECT_FALSE(defaultSettingsText().isEmpty());
+
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zantrel 7.0"));
+    EXPECT_EQ(w.pcToolSet->currentWidget(), w.TabSheet1);
+    EXPECT_EQ(w.statusPanel(0), QStringLiteral("Zantrel之---串口调试"));
+    EXPECT_EQ(w.statusPanel(1), QStringLiteral("接收: 0"));
+    EXPECT_EQ(w.statusPanel(2), QStringLiteral("发送: 0"));
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("关闭"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
+                    .match(w.statusPanel(4))
+                    .hasMatch())
+        << w.statusPanel(4).toStdString();
+    EXPECT_TRUE(w.Memo1->isReadOnly());
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("串口监视器")));
+    EXPECT_EQ(w.state().RomSize, 32768);
+    EXPECT_TRUE(w.state().RomImage.valid());
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(StartUp, HasTheNinePagesInOrderWithTheirCaptions) {
+    TfrmMain& w = start();
+    const std::vector<std::pair<QString, QString>> pages = {
+        {"RTCalc", "RT值计算"},       {"LEDCoder", "LED 编码"},           {"ColorResister", "色环电阻"},
+        {"tsHexBin", "HEX/BIN"},      {"tsCOMTest", "串口调试"},          {"tsSerialMon", "串口监视"},
+        {"tsHexEditor", "Hex 变量编辑器"}, {"tsHexEDSettings", "HEX 变量设置"}, {"TabSheet1", "关于"}};
+    ASSERT_EQ(w.pcToolSet->count(), static_cast<int>(pages.size()));
+    for (int i = 0; i < w.pcToolSet->count(); ++i) {
+        EXPECT_EQ(w.pcToolSet->widget(i)->objectName(), pages[i].first);
+        EXPECT_EQ(w.pcToolSet->tabText(i), pages[i].second);
+    }
+}
+
+TEST_F(StartUp, WindowHasAFixedSizeAndNoMaximiseButton) {
+    TfrmMain& w = start();
+    EXPECT_EQ(w.size(), QSize(793, 524));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(w.btnExit->text(), QStringLiteral("退出"));
+    EXPECT_EQ(w.btnExit->geometry(), QRect(720, 500, 57, 22));
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 500);
+    EXPECT_FALSE(w.Timer2->isActive());
+}
+
+TEST_F(StartUp, Timer1RewritesTheClock) {
+    TfrmMain& w = start();
+    w.setStatusPanel(4, QStringLiteral("stale"));
+    QSignalSpy ticks(w.Timer1, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(2000));
+    EXPECT_NE(w.statusPanel(4), QStringLiteral("stale"));
+    EXPECT_EQ(w.statusPanel(4), clockText());
+}
+
+struct RomSizeCase {
+    const char* settings;
+    int32_t romSize;
+    bool allocated;
+};
+
+class RomSizeTest : public MainWindowTest, public ::testing::WithParamInterface<RomSizeCase> {};
+
+TEST_P(RomSizeTest, ComesFromMaxFlashSize) {
+    writeSettings(GetParam().settings);
+    TfrmMain& w = start();
+    EXPECT_EQ(w.state().RomSize, GetParam().romSize);
+    EXPECT_EQ(w.state().RomImage.valid(), GetParam().allocated);
+    EXPECT_EQ(w.terminateRequested(), !GetParam().allocated);
+    if (GetParam().allocated) {
+        EXPECT_TRUE(dialogs.shown().empty());
+    } else {
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("No enough memory. "));
+        EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
+        // Later start-up steps still ran.
+        EXPECT_FALSE(w.statusPanel(4).isEmpty());
+        EXPECT_EQ(w.state().typeList.size(), 7u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RomSizeTest,
+                         ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, true},
+                                           RomSizeCase{"[Other]\r\nx=1\r\n", 32768, true},
+                                           RomSizeCase{"", 32768, true},
+                                           RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, true},
+                                           RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false}));
+
+TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
+    // A settings path whose folder does not exist: the default text cannot
+    // be written, every read falls back to its default.
+    MainWindowOptions options;
+    options.settingsPath = dir.file("no-such-folder/zantrel.INI");
+    options.dialogs = &dialogs;
+    options.ports = &ports;
+    window = std::make_unique<TfrmMain>(options);
+    EXPECT_EQ(window->state().RomSize, 32768);
+    EXPECT_TRUE(window->state().RomImage.valid());
+    EXPECT_EQ(window->state().radixList.size(), 3u);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(StartUp, FillsThePortTablesFromTheEnumerator) {
+    ports.serial = {{"/dev/ttyUSB1", "ttyUSB1"}, {"/dev/ttyS0", "ttyS0"}};
+    ports.parallel = {{"/dev/parport0", "parport0"}};
+    TfrmMain& w = start();
+    EXPECT_EQ(w.state().ports.serialPortNames.at(0), "/dev/ttyUSB1");
+    EXPECT_EQ(w.state().ports.serialDeviceNames.at(1), "ttyS0");
+    EXPECT_EQ(w.state().ports.parallelPortNames.at(0), "/dev/parport0");
+}
+
+using PageShow = MainWindowTest;
+
+TEST_F(PageShow, EachPageSetsTheFirstFourPanels) {
+    TfrmMain& w = start();
+    const QString blank = QStringLiteral(" ");
+    struct Expect {
+        QWidget* page;
+        QString p0, p1, p2, p3;
+    };
+    const std::vector<Expect> table = {
+        {w.RTCalc, "Zantrel之---RT值计算", blank, blank, blank},
+        {w.tsCOMTest, "Zantrel之---串口调试器", "接收: 0", "发送: 0", "关闭"},
+        {w.LEDCoder, "Zantrel之---LED编码器", blank, blank, blank},
+        {w.ColorResister, "Zantrel之---色环电阻识别", blank, blank, blank},
+        {w.tsSerialMon, "Zantrel之---串口监视器", "接收: 0", "发送: 0", "关闭"},
+        {w.tsHexBin, "Zantrel之---HEX/BIN转换", blank, blank, blank},
+        {w.tsHexEditor, "Zantrel之---HEX 变量编辑器", blank, blank, "HEX File: "},
+        {w.tsHexEDSettings, "Zantrel之---HEX 变量设置", blank, blank, "HEX File: "},
+    };
+    for (const Expect& e : table) {
+        showPage(e.page);
+        EXPECT_EQ(w.statusPanel(0), e.p0);
+        EXPECT_EQ(w.statusPanel(1), e.p1) << e.p0.toStdString();
+        EXPECT_EQ(w.statusPanel(2), e.p2) << e.p0.toStdString();
+        EXPECT_EQ(w.statusPanel(3), e.p3) << e.p0.toStdString();
+    }
+    // The About page has no show handler: the panels stay as they were.
+    showPage(w.TabSheet1);
+    EXPECT_EQ(w.statusPanel(0), QStringLiteral("Zantrel之---HEX 变量设置"));
+}
+
+TEST_F(PageShow, HexEditorPagesNameTheLoadedFile) {
+    TfrmMain& w = start();
+    w.state().HexFileName = "/tmp/firmware.hex";
+    showPage(w.tsHexEDSettings);
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("HEX File: /tmp/firmware.hex"));
+}
+
+using Exceptions = MainWindowTest;
+
+TEST_F(Exceptions, AnExceptionInAClickHandlerShowsTheGeneralMessageAndTheProgramGoesOn) {
+    TfrmMain& w = start();
+    auto* button = new QPushButton(QStringLiteral("boom"), w.RTCalc);
+    button->setGeometry(10, 10, 80, 24);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] {
+        ++clicks;
+        throw std::runtime_error("bad input");
+    });
+    showPage(w.RTCalc);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("程序产生异常！请检查输入数据的合理性！"));
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
+
+    // The program carries on: the same button works again, the window too.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(dialogs.shown().size(), 2u);
+    showPage(w.LEDCoder);
+    EXPECT_EQ(w.statusPanel(0), QStringLiteral("Zantrel之---LED编码器"));
+}
+
+using Closing = MainWindowTest;
+
+TEST_F(Closing, ExitButtonClosesTheWindowAndReleasesTheRomImage) {
+    TfrmMain& w = start();
+    ASSERT_TRUE(w.isVisible());
+    QTest::mouseClick(w.btnExit, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.state().RomImage.valid());
+}
+
+} // namespace

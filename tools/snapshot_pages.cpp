@@ -1,0 +1,64 @@
+// Builds the main window offscreen with a fresh settings file and writes one
+// PNG per page (named after the page) into the folder given as argument.
+
+#include "app/main_window.h"
+#include "app/port_tables.h"
+#include "app/scripted_dialogs.h"
+#include "app/zantrel_application.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+class DemoPorts : public PortEnumerator {
+public:
+    std::vector<PortInfo> serialPorts() const override {
+        return {{"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS0", "ttyS0"}, {"/dev/ttyACM0", "ttyACM0"}};
+    }
+    std::vector<PortInfo> parallelPorts() const override { return {{"/dev/parport0", "parport0"}}; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZantrelApplication app(argc, argv);
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    QTemporaryDir settingsDir;
+    ScriptedDialogs dialogs;
+    DemoPorts ports;
+    MainWindowOptions options;
+    options.settingsPath = settingsDir.filePath(QStringLiteral("zantrel.INI")).toStdString();
+    options.dialogs = &dialogs;
+    options.ports = &ports;
+    TfrmMain window(options);
+    window.show();
+    QCoreApplication::processEvents();
+
+    int failures = 0;
+    for (int i = 0; i < window.pcToolSet->count(); ++i) {
+        window.pcToolSet->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString name = window.pcToolSet->widget(i)->objectName();
+        const QString file = QDir(outDir).filePath(name + QStringLiteral(".png"));
+        if (!window.grab().save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
