@@ -17,8 +17,8 @@ const QString kRxZero = QStringLiteral("接收: 0");
 const QString kTxZero = QStringLiteral("发送: 0");
 const QString kClosed = QStringLiteral("关闭");
 
-QWidget* addPage(QTabWidget* tabs, const char* name, const QString& caption) {
-    auto* page = new QWidget(tabs);
+// Adds `page` (a plain QWidget for a tool that has none yet) as a tab.
+QWidget* addPage(QTabWidget* tabs, QWidget* page, const char* name, const QString& caption) {
     page->setObjectName(QString::fromLatin1(name));
     tabs->addTab(page, caption);
     return page;
@@ -103,15 +103,8 @@ void TfrmMain::createControls() {
     pcToolSet = new QTabWidget(client);
     pcToolSet->setObjectName(QStringLiteral("pcToolSet"));
     pcToolSet->setGeometry(0, 0, 793, 497);
-    RTCalc = addPage(pcToolSet, "RTCalc", QStringLiteral("RT值计算"));
-    LEDCoder = addPage(pcToolSet, "LEDCoder", QStringLiteral("LED 编码"));
-    ColorResister = addPage(pcToolSet, "ColorResister", QStringLiteral("色环电阻"));
-    tsHexBin = addPage(pcToolSet, "tsHexBin", QStringLiteral("HEX/BIN"));
-    tsCOMTest = addPage(pcToolSet, "tsCOMTest", QStringLiteral("串口调试"));
-    tsSerialMon = addPage(pcToolSet, "tsSerialMon", QStringLiteral("串口监视"));
-    tsHexEditor = addPage(pcToolSet, "tsHexEditor", QStringLiteral("Hex 变量编辑器"));
-    tsHexEDSettings = addPage(pcToolSet, "tsHexEDSettings", QStringLiteral("HEX 变量设置"));
-    TabSheet1 = addPage(pcToolSet, "TabSheet1", QStringLiteral("关于"));
+    createPages();
+    TabSheet1 = addPage(pcToolSet, new QWidget, "TabSheet1", QStringLiteral("关于"));
 
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -147,6 +140,25 @@ void TfrmMain::createControls() {
     Timer2->setInterval(1000);
 }
 
+// The tool pages, in tab order.
+void TfrmMain::createPages() {
+    RTCalc = addPage(pcToolSet, new QWidget, "RTCalc", QStringLiteral("RT值计算"));
+
+    LEDCoder = addPage(pcToolSet, new QWidget, "LEDCoder", QStringLiteral("LED 编码"));
+
+    ColorResister = addPage(pcToolSet, new QWidget, "ColorResister", QStringLiteral("色环电阻"));
+
+    tsHexBin = addPage(pcToolSet, new QWidget, "tsHexBin", QStringLiteral("HEX/BIN"));
+
+    tsCOMTest = addPage(pcToolSet, new QWidget, "tsCOMTest", QStringLiteral("串口调试"));
+
+    tsSerialMon = addPage(pcToolSet, new QWidget, "tsSerialMon", QStringLiteral("串口监视"));
+
+    tsHexEditor = addPage(pcToolSet, new QWidget, "tsHexEditor", QStringLiteral("Hex 变量编辑器"));
+
+    tsHexEDSettings = addPage(pcToolSet, new QWidget, "tsHexEDSettings", QStringLiteral("HEX 变量设置"));
+}
+
 // The start-up sequence. Each tool adds its own step here, in this order.
 void TfrmMain::FormCreate() {
     m_state.radixList = makeRadixList();
@@ -161,9 +173,19 @@ void TfrmMain::FormCreate() {
     if (auto* app = ZantrelApplication::instance())
         app->installExceptionHandler(&m_dialogs);
 
+    // Segment editor outlines (LED page).
+
     setStatusPanel(4, clockText());
 
+    // R-T grid header.
+
+    // Help texts: LED help, then R-T help.
+
+    // Initial resistor state (colour-band page).
+
     buildPortTables();
+
+    // Restore saved lists: LED patterns and glyphs, serial variables, command sets.
 
     m_state.memMapStart = 0;
     m_state.portOpen = false;

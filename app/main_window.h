@@ -76,6 +76,7 @@ protected:
 
 private:
     void createControls();
+    void createPages();
     void FormCreate();
     void writeDefaultSettingsIfMissing();
     void readRomSize();
