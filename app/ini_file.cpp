@@ -74,7 +74,8 @@ public:
             size_t endLength = 1;
             if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n')
                 endLength = 2;
-            m_lines.push_back({std::string(rest.substr(0, end)), std::string(rest.substr(end, endLength))});
+            m_lines.push_back(
+                {std::string(rest.substr(0, end)), std::string(rest.substr(end, endLength))});
             rest.remove_prefix(end + endLength);
         }
     }
@@ -128,7 +129,8 @@ public:
         size_t at = header + 1;
         const size_t end = sectionEnd(header);
         for (size_t i = header + 1; i < end; ++i)
-            if (classify(m_lines[i].text).kind != Kind::Other || !trimBlanks(m_lines[i].text).empty())
+            if (classify(m_lines[i].text).kind != Kind::Other ||
+                !trimBlanks(m_lines[i].text).empty())
                 at = i + 1;
         return at;
     }
@@ -136,7 +138,8 @@ public:
     void insert(size_t at, std::string text) {
         if (at > 0 && m_lines[at - 1].ending.empty())
             m_lines[at - 1].ending = kNewLine;
-        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), std::string(kNewLine)});
+        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at),
+                       Line{std::move(text), std::string(kNewLine)});
     }
 
     void replace(size_t at, std::string text) { m_lines[at].text = std::move(text); }
@@ -167,7 +170,8 @@ public:
         // written in place.
         file.setDirectWriteFallback(true);
         if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()) ||
             !file.commit())
             throw IniWriteError("cannot write settings file " + path);
     }
@@ -230,7 +234,8 @@ std::vector<std::string> IniFile::readSection(const std::string& section) const 
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> IniFile::readSectionPairs(const std::string& section) const {
+std::vector<std::pair<std::string, std::string>>
+IniFile::readSectionPairs(const std::string& section) const {
     Document doc(m_path);
     std::vector<std::pair<std::string, std::string>> out;
     for (size_t i : doc.keyLines(section)) {
@@ -247,7 +252,8 @@ std::vector<std::string> IniFile::readSectionValues(const std::string& section) 
     return out;
 }
 
-void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
     Document doc(m_path);
     if (const auto i = doc.findKey(section, key)) {
         doc.replace(*i, keyLine(key, value));

@@ -41,7 +41,8 @@ public:
     // Key names of a section in file order.
     std::vector<std::string> readSection(const std::string& section) const;
     // Key/value pairs of a section in file order.
-    std::vector<std::pair<std::string, std::string>> readSectionPairs(const std::string& section) const;
+    std::vector<std::pair<std::string, std::string>>
+    readSectionPairs(const std::string& section) const;
     // The same as "key=value" lines.
     std::vector<std::string> readSectionValues(const std::string& section) const;
 

@@ -25,10 +25,14 @@ std::optional<int> LookupList::indexOf(const std::string& name) const {
     return std::nullopt;
 }
 
-LookupList makeRadixList() { return LookupList({"Hex", "Dec", "Bin"}); }
+LookupList makeRadixList() {
+    return LookupList({"Hex", "Dec", "Bin"});
+}
 
 LookupList makeTypeList() {
     return LookupList({"char", "int", "long", "float", "double", "BitMask", "Array/Struct"});
 }
 
-LookupList makeMemoryList() { return LookupList({"RAM", "EEPROM", "CODE"}); }
+LookupList makeMemoryList() {
+    return LookupList({"RAM", "EEPROM", "CODE"});
+}

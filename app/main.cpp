@@ -1,3 +1,5 @@
 #include "app/start_application.h"
 
-int main(int argc, char** argv) { return startApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return startApplication(argc, argv);
+}

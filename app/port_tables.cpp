@@ -30,7 +30,8 @@ std::string PortTable::at(size_t index) const {
 namespace {
 
 // Stores the ports that fit, returning the monitor lines for them.
-std::vector<std::string> fillTables(const std::vector<PortInfo>& ports, PortTable& names, PortTable& devices) {
+std::vector<std::string> fillTables(const std::vector<PortInfo>& ports, PortTable& names,
+                                    PortTable& devices) {
     names.clear();
     devices.clear();
     std::vector<std::string> lines;
@@ -38,7 +39,8 @@ std::vector<std::string> fillTables(const std::vector<PortInfo>& ports, PortTabl
         const size_t i = lines.size();
         if (i >= PortTable::kEntries)
             break;
-        if (p.portName.size() >= PortTable::kEntrySize || p.deviceName.size() >= PortTable::kEntrySize)
+        if (p.portName.size() >= PortTable::kEntrySize ||
+            p.deviceName.size() >= PortTable::kEntrySize)
             continue;
         names.set(i, p.portName);
         devices.set(i, p.deviceName);
@@ -64,7 +66,8 @@ public:
         std::vector<PortInfo> out;
         const QDir dev(QStringLiteral("/dev"));
         const QStringList names =
-            dev.entryList({QStringLiteral("parport*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+            dev.entryList({QStringLiteral("parport*")},
+                          QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names)
             out.push_back({dev.filePath(name).toStdString(), name.toStdString()});
         return out;
@@ -73,16 +76,20 @@ public:
 
 } // namespace
 
-std::unique_ptr<PortEnumerator> makeSystemPortEnumerator() { return std::make_unique<SystemPortEnumerator>(); }
+std::unique_ptr<PortEnumerator> makeSystemPortEnumerator() {
+    return std::make_unique<SystemPortEnumerator>();
+}
 
 PortLists buildPortTables(const PortEnumerator& enumerator, PortTables& tables) {
     PortLists lists;
     const std::vector<PortInfo> serial = enumerator.serialPorts();
     for (const PortInfo& p : serial)
         lists.comList.push_back(p.portName);
-    std::stable_sort(lists.comList.begin(), lists.comList.end(),
-                     [](const std::string& a, const std::string& b) { return compareIgnoreCase(a, b) < 0; });
+    std::stable_sort(
+        lists.comList.begin(), lists.comList.end(),
+        [](const std::string& a, const std::string& b) { return compareIgnoreCase(a, b) < 0; });
     lists.serialLines = fillTables(serial, tables.serialPortNames, tables.serialDeviceNames);
-    lists.parallelLines = fillTables(enumerator.parallelPorts(), tables.parallelPortNames, tables.parallelDeviceNames);
+    lists.parallelLines = fillTables(enumerator.parallelPorts(), tables.parallelPortNames,
+                                     tables.parallelDeviceNames);
     return lists;
 }

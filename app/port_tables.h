@@ -53,8 +53,8 @@ struct PortTables {
 
 // What the start-up step puts into the controls besides the tables.
 struct PortLists {
-    std::vector<std::string> comList;      // every serial port name, sorted ignoring case
-    std::vector<std::string> serialLines;  // "port: device", enumeration order; line i = entry i
+    std::vector<std::string> comList;     // every serial port name, sorted ignoring case
+    std::vector<std::string> serialLines; // "port: device", enumeration order; line i = entry i
     std::vector<std::string> parallelLines;
 };
 

@@ -37,10 +37,12 @@ QMessageBox::StandardButtons toQt(MsgButtons buttons) {
     return QMessageBox::Ok;
 }
 
-std::optional<QString> runFileDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode) {
+std::optional<QString> runFileDialog(QWidget* parent, const FileRequest& request,
+                                     QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
     // The program asks its own overwrite question where it wants one.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.filter.isEmpty())
@@ -60,7 +62,8 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileRequest& request
 
 } // namespace
 
-MsgResult QtDialogs::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) {
+MsgResult QtDialogs::message(const QString& text, const QString& title, MsgIcon icon,
+                             MsgButtons buttons) {
     QMessageBox box(toQt(icon), title, text, toQt(buttons), m_parent);
     switch (box.exec()) {
     case QMessageBox::Cancel:
@@ -84,9 +87,11 @@ std::optional<QString> QtDialogs::saveFile(const FileRequest& request) {
     return runFileDialog(m_parent, request, QFileDialog::AcceptSave);
 }
 
-std::optional<QString> QtDialogs::inputBox(const QString& title, const QString& prompt, const QString& initial) {
+std::optional<QString> QtDialogs::inputBox(const QString& title, const QString& prompt,
+                                           const QString& initial) {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    const QString text =
+        QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;

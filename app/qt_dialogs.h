@@ -15,7 +15,8 @@ public:
                       MsgButtons buttons = MsgButtons::Ok) override;
     std::optional<QString> openFile(const FileRequest& request) override;
     std::optional<QString> saveFile(const FileRequest& request) override;
-    std::optional<QString> inputBox(const QString& title, const QString& prompt, const QString& initial) override;
+    std::optional<QString> inputBox(const QString& title, const QString& prompt,
+                                    const QString& initial) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -12,10 +12,12 @@ template <class T> std::optional<T> take(std::deque<std::optional<T>>& queue) {
 
 } // namespace
 
-MsgResult ScriptedDialogs::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) {
+MsgResult ScriptedDialogs::message(const QString& text, const QString& title, MsgIcon icon,
+                                   MsgButtons buttons) {
     m_shown.push_back({text, title, icon, buttons});
     if (m_messageAnswers.empty())
-        return (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel) ? MsgResult::Ok : MsgResult::Yes;
+        return (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel) ? MsgResult::Ok
+                                                                              : MsgResult::Yes;
     const MsgResult r = m_messageAnswers.front();
     m_messageAnswers.pop_front();
     return r;
@@ -31,7 +33,8 @@ std::optional<QString> ScriptedDialogs::saveFile(const FileRequest& request) {
     return take(m_saveAnswers);
 }
 
-std::optional<QString> ScriptedDialogs::inputBox(const QString& title, const QString& prompt, const QString& initial) {
+std::optional<QString> ScriptedDialogs::inputBox(const QString& title, const QString& prompt,
+                                                 const QString& initial) {
     m_asked.push_back({Asked::Input, FileRequest{title, {}, {}, {}}, prompt, initial});
     return take(m_inputAnswers);
 }

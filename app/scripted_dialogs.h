@@ -27,7 +27,8 @@ public:
                       MsgButtons buttons = MsgButtons::Ok) override;
     std::optional<QString> openFile(const FileRequest& request) override;
     std::optional<QString> saveFile(const FileRequest& request) override;
-    std::optional<QString> inputBox(const QString& title, const QString& prompt, const QString& initial) override;
+    std::optional<QString> inputBox(const QString& title, const QString& prompt,
+                                    const QString& initial) override;
 
     void answerMessage(MsgResult r) { m_messageAnswers.push_back(r); }
     void answerOpen(std::optional<QString> path) { m_openAnswers.push_back(std::move(path)); }

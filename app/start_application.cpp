@@ -10,7 +10,8 @@ int startApplication(int argc, char** argv) {
     QtDialogs dialogs;
     try {
         MainWindowOptions options;
-        options.settingsPath = settingsPathFor(QCoreApplication::applicationFilePath().toStdString());
+        options.settingsPath =
+            settingsPathFor(QCoreApplication::applicationFilePath().toStdString());
         options.dialogs = &dialogs;
         TfrmMain window(options);
         dialogs.setParent(&window);

@@ -7,7 +7,9 @@ ConversionError::ConversionError(const std::string& text)
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -34,7 +36,8 @@ std::optional<int32_t> tryTextToInt(std::string_view text) {
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -52,7 +55,8 @@ std::optional<int32_t> tryTextToInt(std::string_view text) {
         if (value > limit)
             return std::nullopt;
     }
-    return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+    return static_cast<int32_t>(negative ? -static_cast<int64_t>(value)
+                                         : static_cast<int64_t>(value));
 }
 
 int32_t textToInt(std::string_view text) {
@@ -109,7 +113,8 @@ std::optional<double> tryTextToFloat(std::string_view text) {
     std::string_view number = t.substr(numberStart);
     const std::string withZero = number.front() == '.' ? "0" + std::string(number) : std::string();
     const char* first = withZero.empty() ? number.data() : withZero.data();
-    const char* last = withZero.empty() ? number.data() + number.size() : withZero.data() + withZero.size();
+    const char* last =
+        withZero.empty() ? number.data() + number.size() : withZero.data() + withZero.size();
     auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec == std::errc::result_out_of_range)
         return std::nullopt;

@@ -54,10 +54,12 @@ TEST_F(IniFileTest, MissingSectionsAndKeysReadAsDefaults) {
 
 TEST_F(IniFileTest, ReadsSectionsAndKeysInFileOrder) {
     IniFile ini = fileWith(kSample);
-    EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"VAR List", "Var Count", "LED7 Graph Patterns"}));
+    EXPECT_EQ(ini.readSections(),
+              (std::vector<std::string>{"VAR List", "Var Count", "LED7 Graph Patterns"}));
     // ';' starts a comment; '#' is an ordinary key (a glyph may be named so).
     EXPECT_EQ(ini.readSection("LED7 Graph Patterns"), (std::vector<std::string>{"#", "A", "a"}));
-    EXPECT_EQ(ini.readSectionValues("var list"), (std::vector<std::string>{"0=speed,1,0010", "1=temp,3,0020"}));
+    EXPECT_EQ(ini.readSectionValues("var list"),
+              (std::vector<std::string>{"0=speed,1,0010", "1=temp,3,0020"}));
     EXPECT_TRUE(ini.readSection("Project").empty());
 }
 
@@ -66,19 +68,25 @@ struct IntegerCase {
     int32_t expected;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+    *os << '"' << c.value << '"';
+}
+
 class IniIntegerTest : public IniFileTest, public ::testing::WithParamInterface<IntegerCase> {};
 
 TEST_P(IniIntegerTest, ReadsDecimalOrPrefixedHexElseTheDefault) {
     IniFile ini = fileWith(std::string("[Project]\r\nMaxFlashSize=") + GetParam().value + "\r\n");
-    EXPECT_EQ(ini.readInteger("Project", "MaxFlashSize", -7), GetParam().expected) << GetParam().value;
+    EXPECT_EQ(ini.readInteger("Project", "MaxFlashSize", -7), GetParam().expected)
+        << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, IniIntegerTest,
-                         ::testing::Values(IntegerCase{"32768", 32768}, IntegerCase{"0x8000", 32768},
-                                           IntegerCase{"0X8000", 32768}, IntegerCase{"$8000", 32768},
-                                           IntegerCase{"-1", -1}, IntegerCase{"0", 0}, IntegerCase{" 12 ", 12},
-                                           IntegerCase{"", -7}, IntegerCase{"big", -7}, IntegerCase{"12k", -7},
-                                           IntegerCase{"x8000", -7}, IntegerCase{"99999999999", -7}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, IniIntegerTest,
+    ::testing::Values(IntegerCase{"32768", 32768}, IntegerCase{"0x8000", 32768},
+                      IntegerCase{"0X8000", 32768}, IntegerCase{"$8000", 32768},
+                      IntegerCase{"-1", -1}, IntegerCase{"0", 0}, IntegerCase{" 12 ", 12},
+                      IntegerCase{"", -7}, IntegerCase{"big", -7}, IntegerCase{"12k", -7},
+                      IntegerCase{"x8000", -7}, IntegerCase{"99999999999", -7}));
 
 TEST_F(IniFileTest, WritingCreatesTheFileWithCrLfLines) {
     IniFile ini(path);
@@ -89,13 +97,18 @@ TEST_F(IniFileTest, WritingCreatesTheFileWithCrLfLines) {
 }
 
 TEST_F(IniFileTest, WritingAKeyChangesOnlyItsLine) {
-    IniFile ini = fileWith("; keep me\n[Project]\nMaxFlashSize=0x8000\nHexFile=a.hex\n\n[Other]\nx=1");
+    IniFile ini =
+        fileWith("; keep me\n[Project]\nMaxFlashSize=0x8000\nHexFile=a.hex\n\n[Other]\nx=1");
     ini.writeInteger("project", "maxflashsize", 65536);
     EXPECT_EQ(content(), "; keep me\n[Project]\nmaxflashsize=65536\nHexFile=a.hex\n\n[Other]\nx=1");
     ini.writeString("Project", "New", "v");
-    EXPECT_EQ(content(), "; keep me\n[Project]\nmaxflashsize=65536\nHexFile=a.hex\nNew=v\r\n\n[Other]\nx=1");
+    EXPECT_EQ(content(),
+              "; keep me\n[Project]\nmaxflashsize=65536\nHexFile=a.hex\nNew=v\r\n\n[Other]\nx=1");
     ini.writeString("Other", "y", "2");
-    EXPECT_EQ(content(), "; keep me\n[Project]\nmaxflashsize=65536\nHexFile=a.hex\nNew=v\r\n\n[Other]\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(
+        content(),
+        "; keep "
+        "me\n[Project]\nmaxflashsize=65536\nHexFile=a.hex\nNew=v\r\n\n[Other]\nx=1\r\ny=2\r\n");
 }
 
 TEST_F(IniFileTest, DeletesKeysAndErasesSections) {
@@ -114,7 +127,8 @@ TEST_F(IniFileTest, DeletesKeysAndErasesSections) {
 TEST_F(IniFileTest, ReplacesASectionInOneWrite) {
     IniFile ini = fileWith(kSample);
     ini.replaceSection("led7 graph patterns", {{"0", "0x003F"}, {"1", "0x0006"}});
-    EXPECT_EQ(ini.readSectionValues("LED7 Graph Patterns"), (std::vector<std::string>{"0=0x003F", "1=0x0006"}));
+    EXPECT_EQ(ini.readSectionValues("LED7 Graph Patterns"),
+              (std::vector<std::string>{"0=0x003F", "1=0x0006"}));
     EXPECT_EQ(ini.readSection("Var List"), (std::vector<std::string>{"0", "1"}));
     ini.replaceSection("LED14 Graph Patterns", {{"A", "0x0037"}});
     EXPECT_EQ(ini.readString("LED14 Graph Patterns", "A"), "0x0037");
@@ -160,16 +174,21 @@ struct PathCase {
     const char* ini;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.exe;
+}
+
 class SettingsPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SettingsPathTest, ReplacesOrAddsTheExtension) {
     EXPECT_EQ(settingsPathFor(GetParam().exe), GetParam().ini);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SettingsPathTest,
-                         ::testing::Values(PathCase{"/opt/zantrel/zantrel", "/opt/zantrel/zantrel.INI"},
-                                           PathCase{"/opt/zantrel/zantrel.bin", "/opt/zantrel/zantrel.INI"},
-                                           PathCase{"/home/a.b/zantrel", "/home/a.b/zantrel.INI"},
-                                           PathCase{"/x/tool.v2.run", "/x/tool.v2.INI"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SettingsPathTest,
+    ::testing::Values(PathCase{"/opt/zantrel/zantrel", "/opt/zantrel/zantrel.INI"},
+                      PathCase{"/opt/zantrel/zantrel.bin", "/opt/zantrel/zantrel.INI"},
+                      PathCase{"/home/a.b/zantrel", "/home/a.b/zantrel.INI"},
+                      PathCase{"/x/tool.v2.run", "/x/tool.v2.INI"}));
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -42,10 +43,15 @@ TEST_F(StartUp, CreatesTheSettingsFileFromTheDefaultTextAndShowsTheAboutPage) {
 
 TEST_F(StartUp, HasTheNinePagesInOrderWithTheirCaptions) {
     TfrmMain& w = start();
-    const std::vector<std::pair<QString, QString>> pages = {
-        {"RTCalc", "RT值计算"},       {"LEDCoder", "LED 编码"},           {"ColorResister", "色环电阻"},
-        {"tsHexBin", "HEX/BIN"},      {"tsCOMTest", "串口调试"},          {"tsSerialMon", "串口监视"},
-        {"tsHexEditor", "Hex 变量编辑器"}, {"tsHexEDSettings", "HEX 变量设置"}, {"TabSheet1", "关于"}};
+    const std::vector<std::pair<QString, QString>> pages = {{"RTCalc", "RT值计算"},
+                                                            {"LEDCoder", "LED 编码"},
+                                                            {"ColorResister", "色环电阻"},
+                                                            {"tsHexBin", "HEX/BIN"},
+                                                            {"tsCOMTest", "串口调试"},
+                                                            {"tsSerialMon", "串口监视"},
+                                                            {"tsHexEditor", "Hex 变量编辑器"},
+                                                            {"tsHexEDSettings", "HEX 变量设置"},
+                                                            {"TabSheet1", "关于"}};
     ASSERT_EQ(w.pcToolSet->count(), static_cast<int>(pages.size()));
     for (int i = 0; i < w.pcToolSet->count(); ++i) {
         EXPECT_EQ(w.pcToolSet->widget(i)->objectName(), pages[i].first);
@@ -81,6 +87,13 @@ struct RomSizeCase {
     bool allocated;
 };
 
+void PrintTo(const RomSizeCase& c, std::ostream* os) {
+    std::string settings = c.settings;
+    std::erase(settings, '\r');
+    std::replace(settings.begin(), settings.end(), '\n', ' ');
+    *os << (settings.empty() ? std::string("empty settings") : settings);
+}
+
 class RomSizeTest : public MainWindowTest, public ::testing::WithParamInterface<RomSizeCase> {};
 
 TEST_P(RomSizeTest, ComesFromMaxFlashSize) {
@@ -102,12 +115,12 @@ TEST_P(RomSizeTest, ComesFromMaxFlashSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, RomSizeTest,
-                         ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, true},
-                                           RomSizeCase{"[Other]\r\nx=1\r\n", 32768, true},
-                                           RomSizeCase{"", 32768, true},
-                                           RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, true},
-                                           RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RomSizeTest,
+    ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, true},
+                      RomSizeCase{"[Other]\r\nx=1\r\n", 32768, true}, RomSizeCase{"", 32768, true},
+                      RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, true},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false}));
 
 TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
     // A settings path whose folder does not exist: the default text cannot

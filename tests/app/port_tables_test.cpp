@@ -19,7 +19,8 @@ TEST(PortTables, EntryIMatchesLineIAndTheComListIsSortedIgnoringCase) {
     const PortLists lists = buildPortTables(ports, tables);
 
     EXPECT_EQ(lists.comList, (std::vector<std::string>{"com1", "COM10", "COM2"}));
-    EXPECT_EQ(lists.serialLines, (std::vector<std::string>{"COM10: Serial9", "COM2: Serial1", "com1: Serial0"}));
+    EXPECT_EQ(lists.serialLines,
+              (std::vector<std::string>{"COM10: Serial9", "COM2: Serial1", "com1: Serial0"}));
     EXPECT_EQ(tables.serialPortNames.at(0), "COM10");
     EXPECT_EQ(tables.serialDeviceNames.at(1), "Serial1");
     EXPECT_EQ(tables.serialPortNames.at(3), "");
@@ -33,7 +34,8 @@ TEST(PortTables, NothingIsStoredBeyondTheTables) {
     for (int i = 0; i < 40; ++i)
         ports.serial.push_back({"/dev/ttyS" + std::to_string(i), "ttyS" + std::to_string(i)});
     // A name that does not fit an entry is left out rather than cut.
-    ports.serial.insert(ports.serial.begin() + 1, PortInfo{"/dev/" + std::string(300, 'x'), "long"});
+    ports.serial.insert(ports.serial.begin() + 1,
+                        PortInfo{"/dev/" + std::string(300, 'x'), "long"});
     PortTables tables;
     const PortLists lists = buildPortTables(ports, tables);
 

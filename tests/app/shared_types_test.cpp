@@ -13,6 +13,10 @@ struct IntCase {
     std::optional<int32_t> expected;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
 class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(TextToIntTest, ConvertsOrFails) {
@@ -22,20 +26,22 @@ TEST_P(TextToIntTest, ConvertsOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextToIntTest,
-    ::testing::Values(IntCase{"0", 0}, IntCase{"123", 123}, IntCase{"  42", 42}, IntCase{"\t7", 7},
-                      IntCase{"+5", 5}, IntCase{"-5", -5}, IntCase{"  -17", -17}, IntCase{"$1F", 31},
-                      IntCase{"x1f", 31}, IntCase{"X10", 16}, IntCase{"0x10", 16}, IntCase{"0X7fffffff", 2147483647},
-                      IntCase{"-$10", -16}, IntCase{"-0x80000000", std::numeric_limits<int32_t>::min()},
-                      IntCase{"2147483647", 2147483647}, IntCase{"-2147483648", std::numeric_limits<int32_t>::min()},
-                      IntCase{"007", 7},
-                      // failures
-                      IntCase{"", std::nullopt}, IntCase{"   ", std::nullopt}, IntCase{"42 ", std::nullopt},
-                      IntCase{"4 2", std::nullopt}, IntCase{"- 5", std::nullopt}, IntCase{"+-5", std::nullopt},
-                      IntCase{"$", std::nullopt}, IntCase{"0x", std::nullopt}, IntCase{"12a", std::nullopt},
-                      IntCase{"0x1G", std::nullopt}, IntCase{"2147483648", std::nullopt},
-                      IntCase{"-2147483649", std::nullopt}, IntCase{"0x80000000", std::nullopt},
-                      IntCase{"99999999999999999999", std::nullopt}, IntCase{"1.5", std::nullopt},
-                      IntCase{"$$1", std::nullopt}, IntCase{"0x0x1", std::nullopt}));
+    ::testing::Values(
+        IntCase{"0", 0}, IntCase{"123", 123}, IntCase{"  42", 42}, IntCase{"\t7", 7},
+        IntCase{"+5", 5}, IntCase{"-5", -5}, IntCase{"  -17", -17}, IntCase{"$1F", 31},
+        IntCase{"x1f", 31}, IntCase{"X10", 16}, IntCase{"0x10", 16},
+        IntCase{"0X7fffffff", 2147483647}, IntCase{"-$10", -16},
+        IntCase{"-0x80000000", std::numeric_limits<int32_t>::min()},
+        IntCase{"2147483647", 2147483647},
+        IntCase{"-2147483648", std::numeric_limits<int32_t>::min()}, IntCase{"007", 7},
+        // failures
+        IntCase{"", std::nullopt}, IntCase{"   ", std::nullopt}, IntCase{"42 ", std::nullopt},
+        IntCase{"4 2", std::nullopt}, IntCase{"- 5", std::nullopt}, IntCase{"+-5", std::nullopt},
+        IntCase{"$", std::nullopt}, IntCase{"0x", std::nullopt}, IntCase{"12a", std::nullopt},
+        IntCase{"0x1G", std::nullopt}, IntCase{"2147483648", std::nullopt},
+        IntCase{"-2147483649", std::nullopt}, IntCase{"0x80000000", std::nullopt},
+        IntCase{"99999999999999999999", std::nullopt}, IntCase{"1.5", std::nullopt},
+        IntCase{"$$1", std::nullopt}, IntCase{"0x0x1", std::nullopt}));
 
 TEST(TextToInt, ThrowingFormNamesTheText) {
     EXPECT_EQ(textToInt("$FF"), 255);
@@ -59,6 +65,10 @@ struct FloatCase {
     std::optional<double> expected;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
 class TextToFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(TextToFloatTest, ParsesDecimalFractions) {
@@ -68,18 +78,21 @@ TEST_P(TextToFloatTest, ParsesDecimalFractions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextToFloatTest,
-    ::testing::Values(FloatCase{"4.75", 4.75}, FloatCase{"-0.5", -0.5}, FloatCase{"+2", 2.0}, FloatCase{".5", 0.5},
-                      FloatCase{"5.", 5.0}, FloatCase{"1e3", 1000.0}, FloatCase{"2.5E-1", 0.25},
-                      FloatCase{" 3.3 ", 3.3}, FloatCase{"-.25e+2", -25.0}, FloatCase{"", std::nullopt},
-                      FloatCase{".", std::nullopt}, FloatCase{"1,5", std::nullopt}, FloatCase{"e5", std::nullopt},
-                      FloatCase{"1e", std::nullopt}, FloatCase{"inf", std::nullopt}, FloatCase{"nan", std::nullopt},
+    ::testing::Values(FloatCase{"4.75", 4.75}, FloatCase{"-0.5", -0.5}, FloatCase{"+2", 2.0},
+                      FloatCase{".5", 0.5}, FloatCase{"5.", 5.0}, FloatCase{"1e3", 1000.0},
+                      FloatCase{"2.5E-1", 0.25}, FloatCase{" 3.3 ", 3.3},
+                      FloatCase{"-.25e+2", -25.0}, FloatCase{"", std::nullopt},
+                      FloatCase{".", std::nullopt}, FloatCase{"1,5", std::nullopt},
+                      FloatCase{"e5", std::nullopt}, FloatCase{"1e", std::nullopt},
+                      FloatCase{"inf", std::nullopt}, FloatCase{"nan", std::nullopt},
                       FloatCase{"0x10", std::nullopt}, FloatCase{"1.2.3", std::nullopt},
                       FloatCase{"1e999", std::nullopt}));
 
 TEST(LookupLists, HoldTheirEntriesInOrder) {
     EXPECT_EQ(makeRadixList().lines(), (std::vector<std::string>{"Hex=0", "Dec=1", "Bin=2"}));
-    EXPECT_EQ(makeTypeList().lines(), (std::vector<std::string>{"char=0", "int=1", "long=2", "float=3", "double=4",
-                                                                "BitMask=5", "Array/Struct=6"}));
+    EXPECT_EQ(makeTypeList().lines(),
+              (std::vector<std::string>{"char=0", "int=1", "long=2", "float=3", "double=4",
+                                        "BitMask=5", "Array/Struct=6"}));
     EXPECT_EQ(makeMemoryList().lines(), (std::vector<std::string>{"RAM=0", "EEPROM=1", "CODE=2"}));
 }
 

@@ -20,7 +20,9 @@ TfrmMain& MainWindowTest::start() {
     return *window;
 }
 
-void MainWindowTest::writeSettings(const std::string& text) { writeFileBytes(settingsPath(), text); }
+void MainWindowTest::writeSettings(const std::string& text) {
+    writeFileBytes(settingsPath(), text);
+}
 
 void MainWindowTest::showPage(QWidget* page) {
     window->pcToolSet->setCurrentWidget(page);
