@@ -24,7 +24,6 @@ public:
 
     // Back to black-brown-black-black-gold: 1 ohm, ±5 %.
     void setInitialResistorState();
-    const ResistorBands& bands() const { return m_bands; }
 
     // Recomputes the value and tolerance texts from the bands, the band count
     // and the unit.

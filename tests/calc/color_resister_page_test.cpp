@@ -48,6 +48,36 @@ TEST_F(ColorResisterTest, StartsAtOneOhmFivePerCentInFourBandMode) {
     EXPECT_TRUE(control<QLabel>("lColor5")->isVisible());
 }
 
+struct ButtonColumn {
+    int band;
+    std::vector<std::pair<const char*, const char*>> rows; // colour, caption
+};
+
+// The colour buttons, column by column and top to bottom.
+std::vector<ButtonColumn> buttonColumns() {
+    const std::vector<std::pair<const char*, const char*>> digits = {
+        {"Black", "█黑"}, {"Brown", "█棕"}, {"Red", "█红"},    {"Orange", "█橙"}, {"Yellow", "█黄"},
+        {"Green", "█绿"}, {"Blue", "█蓝"},  {"Purple", "█紫"}, {"Gray", "█灰"},   {"White", "█白"}};
+    auto multipliers = digits;
+    multipliers.push_back({"Gold", "█金"});
+    multipliers.push_back({"Silver", "█银"});
+    return {{1, digits},
+            {2, digits},
+            {3, digits},
+            {4, multipliers},
+            {5,
+             {{"Black", ""},
+              {"Brown", "█棕"},
+              {"Red", "█红"},
+              {"Gold", "█金"},
+              {"Silver", "█银"},
+              {"Green", "█绿"},
+              {"Blue", "█蓝"},
+              {"Purple", "█紫"},
+              {"Gray", ""},
+              {"White", "█白"}}}};
+}
+
 struct ClickCase {
     const char* what;
     std::vector<const char*> clicks;
@@ -173,35 +203,10 @@ TEST_F(ColorResisterTest, BandCountSwitchesTheThirdColumnAndStripe) {
 }
 
 TEST_F(ColorResisterTest, HasFiftyTwoColourButtonsInFiveColumns) {
-    struct Column {
-        int band;
-        std::vector<std::pair<const char*, const char*>> rows; // colour, caption
-    };
-    const std::vector<std::pair<const char*, const char*>> digits = {
-        {"Black", "█黑"}, {"Brown", "█棕"}, {"Red", "█红"},    {"Orange", "█橙"}, {"Yellow", "█黄"},
-        {"Green", "█绿"}, {"Blue", "█蓝"},  {"Purple", "█紫"}, {"Gray", "█灰"},   {"White", "█白"}};
-    auto multipliers = digits;
-    multipliers.push_back({"Gold", "█金"});
-    multipliers.push_back({"Silver", "█银"});
-    const std::vector<Column> columns = {{1, digits},
-                                         {2, digits},
-                                         {3, digits},
-                                         {4, multipliers},
-                                         {5,
-                                          {{"Black", ""},
-                                           {"Brown", "█棕"},
-                                           {"Red", "█红"},
-                                           {"Gold", "█金"},
-                                           {"Silver", "█银"},
-                                           {"Green", "█绿"},
-                                           {"Blue", "█蓝"},
-                                           {"Purple", "█紫"},
-                                           {"Gray", ""},
-                                           {"White", "█白"}}}};
-
+    const std::vector<ButtonColumn> columns = buttonColumns();
     int previousColumnX = -1;
     int found = 0;
-    for (const Column& column : columns) {
+    for (const ButtonColumn& column : columns) {
         int columnX = -1;
         int previousY = -1;
         for (const auto& [colour, caption] : column.rows) {
@@ -221,6 +226,24 @@ TEST_F(ColorResisterTest, HasFiftyTwoColourButtonsInFiveColumns) {
         previousColumnX = columnX;
     }
     EXPECT_EQ(found, 52);
+}
+
+// Each button sets its own band to the colour on its caption; the blank ones
+// take the tolerance band away.
+TEST_F(ColorResisterTest, EveryColourButtonNamesItsOwnBand) {
+    click("rb5Color");
+    for (const ButtonColumn& column : buttonColumns()) {
+        const QByteArray label = "lCl" + QByteArray::number(column.band);
+        for (const auto& [colour, caption] : column.rows) {
+            const QByteArray name = "sb" + QByteArray::number(column.band) + colour;
+            // Start from a name no button writes into this band.
+            control<QLabel>(label.constData())->setText(QStringLiteral("?"));
+            click(name.constData());
+            const QString expected =
+                *caption ? QString::fromUtf8(caption).mid(1) : QStringLiteral("无");
+            EXPECT_EQ(text(label.constData()), expected) << name.constData();
+        }
+    }
 }
 
 TEST_F(ColorResisterTest, StateSurvivesPageChanges) {
