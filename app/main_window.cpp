@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/port_tables.h"
 #include "app/zantrel_application.h"
+#include "calc/color_resister_page.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -149,7 +150,9 @@ void TfrmMain::createPages() {
 
     LEDCoder = addPage(pcToolSet, new QWidget, "LEDCoder", QStringLiteral("LED 编码"));
 
-    ColorResister = addPage(pcToolSet, new QWidget, "ColorResister", QStringLiteral("色环电阻"));
+    m_colorResister = new ColorResisterPage;
+    ColorResister =
+        addPage(pcToolSet, m_colorResister, "ColorResister", QStringLiteral("色环电阻"));
 
     tsHexBin = addPage(pcToolSet, new QWidget, "tsHexBin", QStringLiteral("HEX/BIN"));
 
@@ -186,6 +189,7 @@ void TfrmMain::FormCreate() {
     // Help texts: LED help, then R-T help.
 
     // Initial resistor state (colour-band page).
+    m_colorResister->setInitialResistorState();
 
     buildPortTables();
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class ColorResisterPage;
 class Dialogs;
 class PortEnumerator;
 
@@ -92,6 +93,7 @@ private:
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
     bool m_terminateRequested = false;
+    ColorResisterPage* m_colorResister = nullptr;
 };
 
 // The clock text of status panel 4.
