@@ -15,6 +15,7 @@
 
 class Dialogs;
 class PortEnumerator;
+class RtCalcPage;
 
 struct MainWindowOptions {
     std::string settingsPath;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<PortEnumerator> m_ownPorts;
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
+    RtCalcPage* m_rtCalcPage = nullptr;
     bool m_terminateRequested = false;
 };
 
