@@ -246,7 +246,14 @@ void RtCalcPage::createControls() {
 
     mRT = named(new QPlainTextEdit(gbResult), "mRT", QRect(10, 84, 312, 336));
     mRT->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mRT->setTabStopDistance(QFontMetricsF(mRT->font()).horizontalAdvance(QLatin1Char('x')) * 6);
+    // Generated code reads best in columns: a fixed-pitch font (with CJK
+    // glyphs for the help text), tabs every four characters, no wrapping.
+    QFont mono(QStringLiteral("WenQuanYi Micro Hei Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(font().pixelSize() > 0 ? font().pixelSize() : 12);
+    mRT->setFont(mono);
+    mRT->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char('x')) * 4);
+    mRT->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     btnRTCalc = named(new QPushButton(QStringLiteral("计 算"), gbResult), "btnRTCalc",
                       QRect(10, 426, 96, 26));
