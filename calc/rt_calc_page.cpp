@@ -42,7 +42,7 @@ bool isEnterKey(const QKeyEvent* key) {
 // the bookkeeping sees the text in the editor.
 class RtCellDelegate : public QStyledItemDelegate {
 public:
-    RtCellDelegate(RtCalcPage* page) : QStyledItemDelegate(page), m_page(page) {}
+    explicit RtCellDelegate(RtCalcPage* page) : QStyledItemDelegate(page), m_page(page) {}
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
