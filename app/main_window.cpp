@@ -4,6 +4,7 @@
 #include "app/port_tables.h"
 #include "app/zantrel_application.h"
 #include "calc/color_resister_page.h"
+#include "calc/rt_calc_page.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -146,7 +147,8 @@ void TfrmMain::createControls() {
 
 // The tool pages, in tab order.
 void TfrmMain::createPages() {
-    RTCalc = addPage(pcToolSet, new QWidget, "RTCalc", QStringLiteral("RT值计算"));
+    m_rtCalcPage = new RtCalcPage(services());
+    RTCalc = addPage(pcToolSet, m_rtCalcPage, "RTCalc", QStringLiteral("RT值计算"));
 
     LEDCoder = addPage(pcToolSet, new QWidget, "LEDCoder", QStringLiteral("LED 编码"));
 
@@ -185,8 +187,10 @@ void TfrmMain::FormCreate() {
     setStatusPanel(4, clockText());
 
     // R-T grid header.
+    m_rtCalcPage->writeRtGridHeader();
 
     // Help texts: LED help, then R-T help.
+    m_rtCalcPage->btnRTHelpClick();
 
     // Initial resistor state (colour-band page).
     m_colorResister->setInitialResistorState();

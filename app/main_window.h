@@ -16,6 +16,7 @@
 class ColorResisterPage;
 class Dialogs;
 class PortEnumerator;
+class RtCalcPage;
 
 struct MainWindowOptions {
     std::string settingsPath;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<PortEnumerator> m_ownPorts;
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
+    RtCalcPage* m_rtCalcPage = nullptr;
     bool m_terminateRequested = false;
     ColorResisterPage* m_colorResister = nullptr;
 };

@@ -1,0 +1,193 @@
+#include "calc/rt_table.h"
+
+#include "app/text_to_int.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool isTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::optional<double> parseCell(std::string_view text) {
+    return tryTextToFloat(trimText(text));
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File openFile(const std::string& path, const char* mode) {
+    return File(std::fopen(path.c_str(), mode), &std::fclose);
+}
+
+// Splits at commas like strtok: runs of commas act as one, empty pieces are
+// dropped. A NUL byte ends the text, as it ends a C string.
+std::vector<std::string_view> commaPieces(std::string_view text) {
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    std::vector<std::string_view> pieces;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ',')
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ',')
+            ++i;
+        if (i > start)
+            pieces.push_back(text.substr(start, i - start));
+    }
+    return pieces;
+}
+
+// The resistance piece up to its first CR or LF, leading CRs and LFs skipped.
+std::string_view cutAtLineEnd(std::string_view piece) {
+    const size_t start = piece.find_first_not_of("\r\n");
+    if (start == std::string_view::npos)
+        return {};
+    piece = piece.substr(start);
+    return piece.substr(0, piece.find_first_of("\r\n"));
+}
+
+} // namespace
+
+std::string_view trimText(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && isTrimmed(text[b]))
+        ++b;
+    while (e > b && isTrimmed(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
+void RtTable::setRowCount(int rows) {
+    m_rowCount = rows < 1 ? 1 : rows;
+}
+
+const std::string& RtTable::cell(int col, int row) const {
+    static const std::string empty;
+    if (row < 0 || col < 0 || col > 1 || row >= static_cast<int>(m_cells.size()))
+        return empty;
+    return m_cells[row][col];
+}
+
+void RtTable::setCell(int col, int row, std::string text) {
+    if (row < 0 || col < 0 || col > 1)
+        return;
+    if (row >= static_cast<int>(m_cells.size()))
+        m_cells.resize(row + 1);
+    m_cells[row][col] = std::move(text);
+}
+
+std::string formatTemperatureStep(double value) {
+    if (value == 0)
+        value = 0; // no "-0"
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+RtEnterOutcome rtGridEnter(RtTable& table, GridCell current, const TempStep& step) {
+    const int r = current.row;
+    const bool tempBlank = table.isBlank(RtTable::kTemperature, r);
+    const bool resBlank = table.isBlank(RtTable::kResistance, r);
+    const bool lastRow = r >= table.rowCount() - 1;
+
+    if (step.autoIncrement && !isBlankText(step.stepText)) {
+        const auto delta = parseCell(step.stepText);
+        if (!delta)
+            return {current, RtEnterError::BadStep};
+        if (tempBlank || resBlank)
+            return {{tempBlank ? 0 : 1, r}, RtEnterError::None};
+        if (!parseCell(table.cell(RtTable::kResistance, r)))
+            return {current, RtEnterError::BadResistance};
+        if (lastRow)
+            table.setRowCount(table.rowCount() + 1);
+        const auto temperature = parseCell(table.cell(RtTable::kTemperature, r));
+        if (!temperature)
+            return {{0, r}, RtEnterError::BadTemperature};
+        table.setCell(RtTable::kTemperature, r + 1, formatTemperatureStep(*temperature + *delta));
+        return {{1, r + 1}, RtEnterError::None};
+    }
+
+    if (tempBlank)
+        return {{0, r}, RtEnterError::None};
+    if (current.col == 1 && !resBlank) {
+        if (!parseCell(table.cell(RtTable::kResistance, r)))
+            return {current, RtEnterError::BadResistance};
+        if (lastRow)
+            table.setRowCount(table.rowCount() + 1);
+        return {{0, r + 1}, RtEnterError::None};
+    }
+    return {{1, r}, RtEnterError::None};
+}
+
+void clearRtTable(RtTable& table) {
+    table.setCell(RtTable::kResistance, table.rowCount(), {});
+    while (table.rowCount() > 2) {
+        table.setRowCount(table.rowCount() - 1);
+        table.setCell(RtTable::kResistance, table.rowCount(), {});
+    }
+    table.setCell(RtTable::kTemperature, 1, {});
+    table.setCell(RtTable::kResistance, 1, {});
+}
+
+std::optional<std::vector<RtRecord>> readRtDataFile(const std::string& path) {
+    File f = openFile(path, "rb");
+    if (!f)
+        return std::nullopt;
+    std::vector<RtRecord> records;
+    std::string piece;
+    int c = 0;
+    while (c != EOF) {
+        // One read: up to 249 bytes, ending after an LF.
+        piece.clear();
+        while (piece.size() < 249 && (c = std::fgetc(f.get())) != EOF) {
+            piece.push_back(static_cast<char>(c));
+            if (c == '\n')
+                break;
+        }
+        if (piece.empty())
+            break;
+        const auto pieces = commaPieces(piece);
+        if (pieces.size() < 2)
+            continue;
+        const std::string_view resistance = cutAtLineEnd(pieces[1]);
+        if (resistance.empty())
+            continue;
+        records.push_back({std::string(pieces[0]), std::string(resistance)});
+    }
+    return records;
+}
+
+void loadRtRecords(RtTable& table, const std::vector<RtRecord>& records) {
+    int row = 1;
+    for (const RtRecord& record : records) {
+        table.setCell(RtTable::kTemperature, row, record.temperature);
+        table.setCell(RtTable::kResistance, row, record.resistance);
+        if (row + 1 >= table.rowCount())
+            table.setRowCount(table.rowCount() + 1);
+        ++row;
+    }
+}
+
+RtWriteResult writeRtDataFile(const std::string& path, const RtTable& table) {
+    File f = openFile(path, "wb");
+    if (!f)
+        return RtWriteResult::OpenFailed;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (table.isBlank(RtTable::kTemperature, row) || table.isBlank(RtTable::kResistance, row))
+            continue;
+        std::string line(trimText(table.cell(RtTable::kTemperature, row)));
+        line += ',';
+        line += trimText(table.cell(RtTable::kResistance, row));
+        line += "\r\n";
+        if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size())
+            return RtWriteResult::WriteFailed;
+    }
+    // Buffered bytes that cannot be written are a failed write too.
+    if (std::fflush(f.get()) != 0)
+        return RtWriteResult::WriteFailed;
+    return RtWriteResult::Ok;
+}

@@ -1,0 +1,186 @@
+#include "calc/adc_table.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+struct CodeCase {
+    double rt, r;
+    int fullScale;
+    AdcCircuit circuit;
+    int32_t code;
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << "Rt=" << c.rt << " R=" << c.r << " F=" << c.fullScale << " circuit "
+        << (c.circuit == AdcCircuit::Circuit1 ? 1 : 2);
+}
+
+class AdcCode : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(AdcCode, IsTheTruncatedDividerRatio) {
+    const CodeCase& c = GetParam();
+    EXPECT_EQ(computeAdcCode(c.rt, c.r, c.fullScale, c.circuit), c.code);
+}
+
+constexpr auto C1 = AdcCircuit::Circuit1;
+constexpr auto C2 = AdcCircuit::Circuit2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Dividers, AdcCode,
+    ::testing::Values(CodeCase{10, 4.75, 255, C1, 82}, CodeCase{10, 4.75, 255, C2, 172},
+                      CodeCase{4.75, 4.75, 255, C1, 127}, CodeCase{4.75, 4.75, 255, C2, 127},
+                      CodeCase{4.75, 4.75, 1023, C1, 511}, CodeCase{0, 4.75, 255, C1, 255},
+                      CodeCase{0, 4.75, 1023, C1, 1023}, CodeCase{0, 4.75, 255, C2, 0},
+                      // Naive double arithmetic gives 254 here.
+                      CodeCase{0, 2.2, 255, C1, 255}, CodeCase{0, 2.2, 1023, C1, 1023},
+                      // 254.995 is not an integer: still truncated, not rounded.
+                      CodeCase{0.0001, 4.75, 255, C1, 254}, CodeCase{1, 1, -255, C1, -127}));
+
+// Rt = 0 in circuit 1 must give exactly F for every divider value, and Rt = R
+// exactly F / 2 truncated.
+TEST(AdcCode, ExactQuotientsAreNeverTruncatedBelowTheInteger) {
+    for (int fullScale : {255, 1023}) {
+        for (int hundredths = 1; hundredths <= 100000; ++hundredths) {
+            const double r = hundredths / 100.0;
+            ASSERT_EQ(computeAdcCode(0, r, fullScale, C1), fullScale) << "R=" << r;
+            ASSERT_EQ(computeAdcCode(r, r, fullScale, C2), fullScale / 2) << "R=" << r;
+            ASSERT_EQ(computeAdcCode(3 * r, r, fullScale + 1, C2), (fullScale + 1) * 3 / 4)
+                << "R=" << r;
+        }
+    }
+}
+
+TEST(AdcCode, ZeroDivisorAndOverflowThrow) {
+    EXPECT_THROW(computeAdcCode(-4.75, 4.75, 255, C1), std::domain_error);
+    EXPECT_THROW(computeAdcCode(-4.75, 4.75000001, 255, C1), std::range_error);
+}
+
+struct LineCase {
+    const char* name;
+    int32_t code;
+    double temperature, resistance;
+    RtOutputOptions options;
+    bool comma;
+    const char* line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RtLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(RtLine, HasTheExactFormat) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(formatRtLine(c.code, c.temperature, c.resistance, c.options, c.comma), c.line);
+}
+
+RtOutputOptions asmOptions(bool prefix, std::string word, std::string marker) {
+    RtOutputOptions o;
+    o.style = OutputStyle::Asm;
+    o.prefix = prefix;
+    o.dataWord = std::move(word);
+    o.hexMarker = std::move(marker);
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RtLine,
+    ::testing::Values(
+        LineCase{"CWithComma", 82, 25, 10, {}, true, "\t0x052,\t// 25.00\t\t10.0000"},
+        LineCase{"CWithoutComma", 82, 26, 9.6, {}, false, "\t0x052\t// 26.00\t\t9.6000"},
+        LineCase{"CZero", 0, -10, 0, {}, true, "\t0x00,\t// -10.00\t\t0.0000"},
+        LineCase{"CTenBitsNotPadded",
+                 1023,
+                 0.126,
+                 123.45678,
+                 {},
+                 false,
+                 "\t0x03ff\t// 0.13\t\t123.4568"},
+        LineCase{
+            "CNegativeIsTwosComplement", -1, 1, 1, {}, false, "\t0x0ffffffff\t// 1.00\t\t1.0000"},
+        LineCase{"AsmPostfixDefaults", 82, 25, 10, asmOptions(false, "DB", "H"), true,
+                 "\tDB\t052H\t; 25.00\t\t10.0000"},
+        LineCase{"AsmPrefixDollar", 82, 25, 10, asmOptions(true, "DB", "$"), false,
+                 "\tDB\t$052\t; 25.00\t\t10.0000"},
+        LineCase{"AsmEmptyWordIsDB", 0x3ff, 25, 10, asmOptions(false, "", "h"), true,
+                 "\tDB\t03ffh\t; 25.00\t\t10.0000"},
+        LineCase{"AsmWordUnchanged", 82, 25, 10, asmOptions(false, " DW", ""), true,
+                 "\t DW\t052\t; 25.00\t\t10.0000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+RtTable tableOf(std::vector<std::pair<std::string, std::string>> rows) {
+    RtTable t;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        t.setCell(0, static_cast<int>(i) + 1, rows[i].first);
+        t.setCell(1, static_cast<int>(i) + 1, rows[i].second);
+    }
+    t.setRowCount(static_cast<int>(rows.size()) + 1);
+    return t;
+}
+
+struct Emitted {
+    bool ok;
+    std::vector<std::string> lines;
+};
+
+Emitted emit(const RtTable& t, double r, AdcCircuit circuit, const RtOutputOptions& options) {
+    Emitted e;
+    e.ok =
+        emitRtTable(t, r, circuit, options, [&e](const std::string& l) { e.lines.push_back(l); });
+    return e;
+}
+
+TEST(EmitRtTable, CTableOfTheWorkedExample) {
+    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), 4.75, C1, {});
+    EXPECT_TRUE(e.ok);
+    EXPECT_THAT(e.lines, ElementsAre("unsigned char rtTable[] = {", "\t0x052,\t// 25.00\t\t10.0000",
+                                     "\t0x054\t// 26.00\t\t9.6000", "};"));
+}
+
+TEST(EmitRtTable, AssemblerTableEndsWithAnEmptyLine) {
+    RtOutputOptions o = asmOptions(false, "DB", "H");
+    o.tenBits = true;
+    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), 4.75, C2, o);
+    EXPECT_THAT(e.lines, ElementsAre("rtTable:", "\tDB\t02b5H\t; 25.00\t\t10.0000",
+                                     "\tDB\t02acH\t; 26.00\t\t9.6000", ""));
+}
+
+TEST(EmitRtTable, CommaOnlyBeforeACompleteNextRow) {
+    RtOutputOptions tenBits;
+    tenBits.tenBits = true;
+    const Emitted e = emit(tableOf({{"1", "10"}, {"2", ""}, {"3", "0"}, {"4", "4.75"}, {" ", "1"}}),
+                           4.75, C1, tenBits);
+    EXPECT_THAT(e.lines,
+                ElementsAre("unsigned int rtTable[] = {", "\t0x0149\t// 1.00\t\t10.0000",
+                            "\t0x03ff,\t// 3.00\t\t0.0000", "\t0x01ff\t// 4.00\t\t4.7500", "};"));
+}
+
+TEST(EmitRtTable, EmptyTableGivesHeaderAndFooter) {
+    EXPECT_THAT(emit(RtTable{}, 4.75, C1, {}).lines,
+                ElementsAre("unsigned char rtTable[] = {", "};"));
+}
+
+TEST(EmitRtTable, ABadCellStopsWithoutFooter) {
+    for (const auto& bad : {std::pair<std::string, std::string>{"30", "ten"}, {"warm", "8"}}) {
+        const Emitted e = emit(tableOf({{"25", "10"}, bad, {"31", "7"}}), 4.75, C1, {});
+        EXPECT_FALSE(e.ok);
+        EXPECT_THAT(e.lines,
+                    ElementsAre("unsigned char rtTable[] = {", "\t0x052,\t// 25.00\t\t10.0000"));
+    }
+}
+
+TEST(ParseDivider, BlankAndBadAreDifferentErrors) {
+    EXPECT_EQ(std::get<DividerError>(parseDivider(" \t")), DividerError::Blank);
+    EXPECT_EQ(std::get<DividerError>(parseDivider("4,75")), DividerError::NotANumber);
+    EXPECT_DOUBLE_EQ(std::get<double>(parseDivider(" 4.75 ")), 4.75);
+}
+
+} // namespace
