@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/port_tables.h"
 #include "app/zantrel_application.h"
+#include "led/led_coder_page.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -144,7 +145,8 @@ void TfrmMain::createControls() {
 void TfrmMain::createPages() {
     RTCalc = addPage(pcToolSet, new QWidget, "RTCalc", QStringLiteral("RT值计算"));
 
-    LEDCoder = addPage(pcToolSet, new QWidget, "LEDCoder", QStringLiteral("LED 编码"));
+    m_ledCoderPage = new LedCoderPage(services());
+    LEDCoder = addPage(pcToolSet, m_ledCoderPage, "LEDCoder", QStringLiteral("LED 编码"));
 
     ColorResister = addPage(pcToolSet, new QWidget, "ColorResister", QStringLiteral("色环电阻"));
 
@@ -174,18 +176,21 @@ void TfrmMain::FormCreate() {
         app->installExceptionHandler(&m_dialogs);
 
     // Segment editor outlines (LED page).
+    m_ledCoderPage->setDiagonalOutlines();
 
     setStatusPanel(4, clockText());
 
     // R-T grid header.
 
     // Help texts: LED help, then R-T help.
+    m_ledCoderPage->showLedHelp();
 
     // Initial resistor state (colour-band page).
 
     buildPortTables();
 
     // Restore saved lists: LED patterns and glyphs, serial variables, command sets.
+    m_ledCoderPage->restoreLed7Lists();
 
     m_state.memMapStart = 0;
     m_state.portOpen = false;

@@ -14,6 +14,7 @@
 #include <string>
 
 class Dialogs;
+class LedCoderPage;
 class PortEnumerator;
 
 struct MainWindowOptions {
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<PortEnumerator> m_ownPorts;
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
+    LedCoderPage* m_ledCoderPage = nullptr;
     bool m_terminateRequested = false;
 };
 
