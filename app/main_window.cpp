@@ -5,6 +5,7 @@
 #include "app/zantrel_application.h"
 #include "calc/color_resister_page.h"
 #include "calc/rt_calc_page.h"
+#include "led/led_coder_page.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -150,7 +151,8 @@ void TfrmMain::createPages() {
     m_rtCalcPage = new RtCalcPage(services());
     RTCalc = addPage(pcToolSet, m_rtCalcPage, "RTCalc", QStringLiteral("RT值计算"));
 
-    LEDCoder = addPage(pcToolSet, new QWidget, "LEDCoder", QStringLiteral("LED 编码"));
+    m_ledCoderPage = new LedCoderPage(services());
+    LEDCoder = addPage(pcToolSet, m_ledCoderPage, "LEDCoder", QStringLiteral("LED 编码"));
 
     m_colorResister = new ColorResisterPage;
     ColorResister =
@@ -183,6 +185,7 @@ void TfrmMain::FormCreate() {
         app->installExceptionHandler(&m_dialogs);
 
     // Segment editor outlines (LED page).
+    m_ledCoderPage->setDiagonalOutlines();
 
     setStatusPanel(4, clockText());
 
@@ -190,6 +193,7 @@ void TfrmMain::FormCreate() {
     m_rtCalcPage->writeRtGridHeader();
 
     // Help texts: LED help, then R-T help.
+    m_ledCoderPage->showLedHelp();
     m_rtCalcPage->btnRTHelpClick();
 
     // Initial resistor state (colour-band page).
@@ -198,6 +202,7 @@ void TfrmMain::FormCreate() {
     buildPortTables();
 
     // Restore saved lists: LED patterns and glyphs, serial variables, command sets.
+    m_ledCoderPage->restoreLed7Lists();
 
     m_state.memMapStart = 0;
     m_state.portOpen = false;

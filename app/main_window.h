@@ -15,6 +15,7 @@
 
 class ColorResisterPage;
 class Dialogs;
+class LedCoderPage;
 class PortEnumerator;
 class RtCalcPage;
 
@@ -94,6 +95,7 @@ private:
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
     RtCalcPage* m_rtCalcPage = nullptr;
+    LedCoderPage* m_ledCoderPage = nullptr;
     bool m_terminateRequested = false;
     ColorResisterPage* m_colorResister = nullptr;
 };
