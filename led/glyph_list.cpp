@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // Keys as the settings file compares them: blanks around do not count.
 bool sameKey(std::string_view a, std::string_view b) {
     return equalsIgnoreCase(trimBlanks(a), trimBlanks(b));

@@ -1,5 +1,6 @@
 #include "led/segment_layout.h"
 
+#include "app/ascii.h"
 #include "app/text_to_int.h"
 
 #include <cstdio>
@@ -11,14 +12,6 @@ const std::vector<std::string> kLed14 = {"A",  "B", "C", "D", "E", "F", "G1",
                                          "G2", "H", "J", "K", "L", "M", "N"};
 const std::vector<std::string> kLed16 = {"A1", "A2", "B", "C", "D1", "D2", "E", "F",
                                          "G1", "G2", "H", "J", "K",  "L",  "M", "N"};
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 } // namespace
 
