@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/port_tables.h"
 #include "app/zantrel_application.h"
+#include "hexbin/hex_bin_page.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -73,7 +74,9 @@ Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或
 
 } // namespace
 
-QString clockText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString clockText() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 TfrmMain::TfrmMain(const MainWindowOptions& options, QWidget* parent)
     : QMainWindow(parent), m_dialogs(*options.dialogs), m_ports(options.ports) {
@@ -92,8 +95,9 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::createControls() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Zantrel 7.0"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(793, 524);
     move(183, 109);
 
@@ -148,7 +152,8 @@ void TfrmMain::createPages() {
 
     ColorResister = addPage(pcToolSet, new QWidget, "ColorResister", QStringLiteral("色环电阻"));
 
-    tsHexBin = addPage(pcToolSet, new QWidget, "tsHexBin", QStringLiteral("HEX/BIN"));
+    tsHexBin =
+        addPage(pcToolSet, new HexBinPage(*m_services), "tsHexBin", QStringLiteral("HEX/BIN"));
 
     tsCOMTest = addPage(pcToolSet, new QWidget, "tsCOMTest", QStringLiteral("串口调试"));
 
@@ -156,7 +161,8 @@ void TfrmMain::createPages() {
 
     tsHexEditor = addPage(pcToolSet, new QWidget, "tsHexEditor", QStringLiteral("Hex 变量编辑器"));
 
-    tsHexEDSettings = addPage(pcToolSet, new QWidget, "tsHexEDSettings", QStringLiteral("HEX 变量设置"));
+    tsHexEDSettings =
+        addPage(pcToolSet, new QWidget, "tsHexEDSettings", QStringLiteral("HEX 变量设置"));
 }
 
 // The start-up sequence. Each tool adds its own step here, in this order.
@@ -214,18 +220,24 @@ void TfrmMain::readRomSize() {
 void TfrmMain::allocateRomImage() {
     if (m_state.RomImage.allocate(m_state.RomSize))
         return;
-    m_dialogs.message(QStringLiteral("No enough memory. "), QStringLiteral("Error"), MsgIcon::Error);
+    m_dialogs.message(QStringLiteral("No enough memory. "), QStringLiteral("Error"),
+                      MsgIcon::Error);
     m_terminateRequested = true;
     // The remaining start-up steps still run; the program ends as soon as the
     // event loop runs.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void TfrmMain::buildPortTables() { ::buildPortTables(*m_ports, m_state.ports); }
+void TfrmMain::buildPortTables() {
+    ::buildPortTables(*m_ports, m_state.ports);
+}
 
-void TfrmMain::setStatusPanel(int index, const QString& text) { sbBar1->setPanelText(index, text); }
+void TfrmMain::setStatusPanel(int index, const QString& text) {
+    sbBar1->setPanelText(index, text);
+}
 
-void TfrmMain::showPanels(const QString& title, const QString& p1, const QString& p2, const QString& p3) {
+void TfrmMain::showPanels(const QString& title, const QString& p1, const QString& p2,
+                          const QString& p3) {
     setStatusPanel(0, title);
     setStatusPanel(1, p1);
     setStatusPanel(2, p2);
@@ -233,16 +245,28 @@ void TfrmMain::showPanels(const QString& title, const QString& p1, const QString
     sbBar1->repaint();
 }
 
-void TfrmMain::showSerialPanels(const QString& title) { showPanels(title, kRxZero, kTxZero, kClosed); }
+void TfrmMain::showSerialPanels(const QString& title) {
+    showPanels(title, kRxZero, kTxZero, kClosed);
+}
 
-void TfrmMain::RTCalcShow() { showPanels(QStringLiteral("Zantrel之---RT值计算"), kBlank, kBlank, kBlank); }
-void TfrmMain::LEDCoderShow() { showPanels(QStringLiteral("Zantrel之---LED编码器"), kBlank, kBlank, kBlank); }
+void TfrmMain::RTCalcShow() {
+    showPanels(QStringLiteral("Zantrel之---RT值计算"), kBlank, kBlank, kBlank);
+}
+void TfrmMain::LEDCoderShow() {
+    showPanels(QStringLiteral("Zantrel之---LED编码器"), kBlank, kBlank, kBlank);
+}
 void TfrmMain::ColorResisterShow() {
     showPanels(QStringLiteral("Zantrel之---色环电阻识别"), kBlank, kBlank, kBlank);
 }
-void TfrmMain::tsHexBinShow() { showPanels(QStringLiteral("Zantrel之---HEX/BIN转换"), kBlank, kBlank, kBlank); }
-void TfrmMain::tsCOMTestShow() { showSerialPanels(QStringLiteral("Zantrel之---串口调试器")); }
-void TfrmMain::tsSerialMonShow() { showSerialPanels(QStringLiteral("Zantrel之---串口监视器")); }
+void TfrmMain::tsHexBinShow() {
+    showPanels(QStringLiteral("Zantrel之---HEX/BIN转换"), kBlank, kBlank, kBlank);
+}
+void TfrmMain::tsCOMTestShow() {
+    showSerialPanels(QStringLiteral("Zantrel之---串口调试器"));
+}
+void TfrmMain::tsSerialMonShow() {
+    showSerialPanels(QStringLiteral("Zantrel之---串口监视器"));
+}
 void TfrmMain::tsHexEditorShow() {
     showPanels(QStringLiteral("Zantrel之---HEX 变量编辑器"), kBlank, kBlank,
                QStringLiteral("HEX File: ") + QString::fromStdString(m_state.HexFileName));
@@ -272,9 +296,13 @@ void TfrmMain::pageChanged(int index) {
         tsHexEDSettingsShow();
 }
 
-void TfrmMain::btnExitClick() { close(); }
+void TfrmMain::btnExitClick() {
+    close();
+}
 
-void TfrmMain::Timer1Timer() { setStatusPanel(4, clockText()); }
+void TfrmMain::Timer1Timer() {
+    setStatusPanel(4, clockText());
+}
 
 // The close sequence. Each tool adds its own teardown step here, in order.
 void TfrmMain::FormCloseQuery(bool& CanClose) {
