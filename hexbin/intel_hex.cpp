@@ -33,24 +33,35 @@ void ParseHexRecord(std::string_view line, HexRecord& record) {
         return;
     }
 
-    size_t end = 1;
+    // One pass over the digit pairs from position 1: LL, the address, the type
+    // and the data are kept while they fit, every pair goes into the sum.
+    uint8_t bytes[4 + 255];
+    size_t pairs = 0;
     unsigned sum = 0;
-    while (end + 1 < line.size() && hexDigitValue(line[end]) >= 0 &&
-           hexDigitValue(line[end + 1]) >= 0) {
-        sum += static_cast<unsigned>(hexDigitValue(line[end]) * 16 + hexDigitValue(line[end + 1]));
-        end += 2;
+    const char* s = line.data();
+    const size_t size = line.size();
+    size_t pos = 1;
+    for (; pos + 1 < size; pos += 2) {
+        const int hi = hexDigitValue(s[pos]), lo = hexDigitValue(s[pos + 1]);
+        if ((hi | lo) < 0)
+            break;
+        const unsigned value = static_cast<unsigned>(hi * 16 + lo);
+        sum += value;
+        if (pairs < sizeof bytes)
+            bytes[pairs] = static_cast<uint8_t>(value);
+        ++pairs;
     }
-    if (end < line.size() && hexDigitValue(line[end]) >= 0) {
-        sum += static_cast<unsigned>(hexDigitValue(line[end]) * 16);
-        ++end;
+    size_t end = pos;
+    if (pos < size && hexDigitValue(s[pos]) >= 0) {
+        sum += static_cast<unsigned>(hexDigitValue(s[pos]) * 16);
+        end = pos + 1;
     }
     const size_t digitCount = end - 1;
     if ((sum & 0xFF) != 0 || digitCount < 8) {
         record.kind = HexRecordKind::ChecksumError;
         return;
     }
-    const unsigned length =
-        static_cast<unsigned>(hexDigitValue(line[1]) * 16 + hexDigitValue(line[2]));
+    const unsigned length = bytes[0];
     // A record cut short of its data would have them read past its end.
     if (digitCount < 8 + 2 * size_t{length}) {
         record.kind = HexRecordKind::ChecksumError;
@@ -59,13 +70,9 @@ void ParseHexRecord(std::string_view line, HexRecord& record) {
 
     record.kind = HexRecordKind::Data;
     record.length = static_cast<uint8_t>(length);
-    record.address =
-        static_cast<uint16_t>((hexDigitValue(line[3]) << 12) | (hexDigitValue(line[4]) << 8) |
-                              (hexDigitValue(line[5]) << 4) | hexDigitValue(line[6]));
+    record.address = static_cast<uint16_t>((bytes[1] << 8) | bytes[2]);
     record.digits = line.substr(9, 2 * size_t{length});
-    for (unsigned i = 0; i < length; ++i)
-        record.data[i] = static_cast<uint8_t>(hexDigitValue(line[9 + 2 * i]) * 16 +
-                                              hexDigitValue(line[10 + 2 * i]));
+    std::memcpy(record.data.data(), bytes + 4, length);
 }
 
 HexRecord ParseHexRecord(std::string_view line) {
@@ -185,33 +192,39 @@ void showReadHexImageMessages(Dialogs& dialogs, const HexImageResult& result) {
 
 namespace {
 
-void appendHexByte(std::string& out, unsigned value) {
-    out.push_back(kUpperHexDigits[(value >> 4) & 0xF]);
-    out.push_back(kUpperHexDigits[value & 0xF]);
+char* putHexByte(char* out, unsigned value) {
+    out[0] = kUpperHexDigits[(value >> 4) & 0xF];
+    out[1] = kUpperHexDigits[value & 0xF];
+    return out + 2;
 }
 
 } // namespace
 
 std::string formatHexImage(std::span<const uint8_t> bytes, uint32_t startAddress) {
-    std::string out;
-    out.reserve(bytes.size() / 16 * 45 + 64);
+    static constexpr char kEnd[] = ":00000001FF\r\n";
+    // ':' LL AAAA TT data CC CR LF
+    const size_t records = (bytes.size() + 15) / 16;
+    std::string out(records * 13 + bytes.size() * 2 + sizeof kEnd - 1, '\0');
+    char* p = out.data();
     uint32_t address = startAddress;
     for (size_t pos = 0; pos < bytes.size(); pos += 16, address += 16) {
         const size_t count = std::min<size_t>(16, bytes.size() - pos);
         unsigned sum = static_cast<unsigned>(count) + ((address >> 8) & 0xFF) + (address & 0xFF);
-        out.push_back(':');
-        appendHexByte(out, static_cast<unsigned>(count));
-        appendHexByte(out, (address >> 8) & 0xFF);
-        appendHexByte(out, address & 0xFF);
-        out += "00";
+        *p++ = ':';
+        p = putHexByte(p, static_cast<unsigned>(count));
+        p = putHexByte(p, (address >> 8) & 0xFF);
+        p = putHexByte(p, address & 0xFF);
+        *p++ = '0';
+        *p++ = '0';
         for (size_t i = 0; i < count; ++i) {
-            appendHexByte(out, bytes[pos + i]);
+            p = putHexByte(p, bytes[pos + i]);
             sum += bytes[pos + i];
         }
-        appendHexByte(out, (0x100 - (sum & 0xFF)) & 0xFF);
-        out += "\r\n";
+        p = putHexByte(p, (0x100 - (sum & 0xFF)) & 0xFF);
+        *p++ = '\r';
+        *p++ = '\n';
     }
-    out += ":00000001FF\r\n";
+    std::memcpy(p, kEnd, sizeof kEnd - 1);
     return out;
 }
 
