@@ -5,6 +5,7 @@
 #include "app/zantrel_application.h"
 #include "calc/color_resister_page.h"
 #include "calc/rt_calc_page.h"
+#include "hexbin/hex_bin_page.h"
 #include "led/led_coder_page.h"
 
 #include <QCloseEvent>
@@ -158,7 +159,8 @@ void TfrmMain::createPages() {
     ColorResister =
         addPage(pcToolSet, m_colorResister, "ColorResister", QStringLiteral("色环电阻"));
 
-    tsHexBin = addPage(pcToolSet, new QWidget, "tsHexBin", QStringLiteral("HEX/BIN"));
+    tsHexBin =
+        addPage(pcToolSet, new HexBinPage(*m_services), "tsHexBin", QStringLiteral("HEX/BIN"));
 
     tsCOMTest = addPage(pcToolSet, new QWidget, "tsCOMTest", QStringLiteral("串口调试"));
 

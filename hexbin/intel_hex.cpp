@@ -1,0 +1,262 @@
+#include "hexbin/intel_hex.h"
+
+#include "app/dialogs.h"
+#include "hexbin/file_io.h"
+#include "hexbin/hex_digits.h"
+
+#include <algorithm>
+#include <cstring>
+
+void ParseHexRecord(std::string_view line, HexRecord& record) {
+    record.kind = HexRecordKind::Skip;
+    record.address = 0;
+    record.length = 0;
+    record.digits = {};
+    if (line.empty() || line[0] != ':')
+        return;
+
+    // The type decides first: an end record is taken as it is, and a line too
+    // short to hold a type has none that could be accepted.
+    const int t1 = line.size() > 7 ? hexDigitValue(line[7]) : -1;
+    const int t2 = line.size() > 8 ? hexDigitValue(line[8]) : -1;
+    if (t1 < 0 || t2 < 0) {
+        record.kind = HexRecordKind::UnknownType;
+        return;
+    }
+    const int type = t1 * 16 + t2;
+    if (type == 1) {
+        record.kind = HexRecordKind::EndOfFile;
+        return;
+    }
+    if (type != 0) {
+        record.kind = HexRecordKind::UnknownType;
+        return;
+    }
+
+    // One pass over the digit pairs from position 1: LL, the address, the type
+    // and the data are kept while they fit, every pair goes into the sum.
+    uint8_t bytes[4 + 255];
+    size_t pairs = 0;
+    unsigned sum = 0;
+    const char* s = line.data();
+    const size_t size = line.size();
+    size_t pos = 1;
+    for (; pos + 1 < size; pos += 2) {
+        const int hi = hexDigitValue(s[pos]), lo = hexDigitValue(s[pos + 1]);
+        if ((hi | lo) < 0)
+            break;
+        const unsigned value = static_cast<unsigned>(hi * 16 + lo);
+        sum += value;
+        if (pairs < sizeof bytes)
+            bytes[pairs] = static_cast<uint8_t>(value);
+        ++pairs;
+    }
+    size_t end = pos;
+    if (pos < size && hexDigitValue(s[pos]) >= 0) {
+        sum += static_cast<unsigned>(hexDigitValue(s[pos]) * 16);
+        end = pos + 1;
+    }
+    const size_t digitCount = end - 1;
+    if ((sum & 0xFF) != 0 || digitCount < 8) {
+        record.kind = HexRecordKind::ChecksumError;
+        return;
+    }
+    const unsigned length = bytes[0];
+    // A record cut short of its data would have them read past its end.
+    if (digitCount < 8 + 2 * size_t{length}) {
+        record.kind = HexRecordKind::ChecksumError;
+        return;
+    }
+
+    record.kind = HexRecordKind::Data;
+    record.length = static_cast<uint8_t>(length);
+    record.address = static_cast<uint16_t>((bytes[1] << 8) | bytes[2]);
+    record.digits = line.substr(9, 2 * size_t{length});
+    std::memcpy(record.data.data(), bytes + 4, length);
+}
+
+HexRecord ParseHexRecord(std::string_view line) {
+    HexRecord record;
+    ParseHexRecord(line, record);
+    return record;
+}
+
+bool HexLines::next(std::string_view& line) {
+    if (m_pos >= m_text.size())
+        return false;
+    const size_t lf = m_text.find('\n', m_pos);
+    const size_t end = lf == std::string_view::npos ? m_text.size() : lf;
+    line = m_text.substr(m_pos, end - m_pos);
+    m_pos = lf == std::string_view::npos ? m_text.size() : lf + 1;
+    ++m_line;
+    return true;
+}
+
+HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image) {
+    HexReadResult result;
+    const uint64_t capacity = image.size();
+    uint64_t mark = 0; // high-water mark; may pass the capacity
+    HexLines lines(text);
+    std::string_view line;
+    HexRecord record;
+    bool done = false;
+    while (!done && lines.next(line)) {
+        ParseHexRecord(line, record);
+        switch (record.kind) {
+        case HexRecordKind::Skip:
+            break;
+        case HexRecordKind::EndOfFile:
+            result.status = HexReadStatus::EndRecord;
+            done = true;
+            break;
+        case HexRecordKind::UnknownType:
+        case HexRecordKind::ChecksumError:
+            result.status = record.kind == HexRecordKind::UnknownType
+                                ? HexReadStatus::UnknownType
+                                : HexReadStatus::ChecksumError;
+            result.line = lines.lineNumber();
+            done = true;
+            break;
+        case HexRecordKind::Data: {
+            const uint64_t address = record.address;
+            if (address > mark) {
+                const uint64_t from = std::min(mark, capacity), to = std::min(address, capacity);
+                std::fill(image.begin() + static_cast<ptrdiff_t>(from),
+                          image.begin() + static_cast<ptrdiff_t>(to), uint8_t{0});
+                mark = address;
+            }
+            const uint64_t stored =
+                address < capacity ? std::min<uint64_t>(record.length, capacity - address) : 0;
+            if (stored > 0)
+                std::memcpy(image.data() + address, record.data.data(), stored);
+            result.droppedBytes += record.length - stored;
+            mark = std::max(mark, address + record.length);
+            break;
+        }
+        }
+    }
+    result.loadedLength = static_cast<uint32_t>(std::min(mark, capacity));
+    return result;
+}
+
+HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
+                            const std::string& binCopyPath) {
+    HexImageResult result;
+    const auto text = readWholeFile(path);
+    if (!text) {
+        result.error = HexImageError::OpenHex;
+        return result;
+    }
+    OutputFile copy;
+    if (!copy.create(binCopyPath)) {
+        result.error = HexImageError::OpenBin;
+        return result;
+    }
+    const HexReadResult read = readHexIntoImage(
+        std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), image);
+    copy.write(image.first(read.loadedLength));
+    copy.close();
+
+    result.LoadedLength = read.loadedLength;
+    result.droppedBytes = read.droppedBytes;
+    result.line = read.line;
+    if (read.status == HexReadStatus::UnknownType)
+        result.error = HexImageError::UnknownType;
+    else if (read.status == HexReadStatus::ChecksumError)
+        result.error = HexImageError::ChecksumError;
+    return result;
+}
+
+void showReadHexImageMessages(Dialogs& dialogs, const HexImageResult& result) {
+    const QString title = QStringLiteral("error");
+    switch (result.error) {
+    case HexImageError::None:
+        break;
+    case HexImageError::OpenHex:
+        dialogs.message(QStringLiteral("Open Hex file failure!"), title, MsgIcon::Error);
+        break;
+    case HexImageError::OpenBin:
+        dialogs.message(QStringLiteral("Open Bin file failure!"), title, MsgIcon::Error);
+        break;
+    case HexImageError::UnknownType:
+        dialogs.message(QStringLiteral("Unknown HEX format!"), title, MsgIcon::Error);
+        break;
+    case HexImageError::ChecksumError:
+        dialogs.message(QStringLiteral("HEX Check sum error!"), title, MsgIcon::Error);
+        break;
+    }
+    if (result.droppedBytes > 0)
+        dialogs.message(QStringLiteral("HEX data beyond the buffer size ignored!"),
+                        QStringLiteral("warning"), MsgIcon::Warning);
+}
+
+namespace {
+
+char* putHexByte(char* out, unsigned value) {
+    out[0] = kUpperHexDigits[(value >> 4) & 0xF];
+    out[1] = kUpperHexDigits[value & 0xF];
+    return out + 2;
+}
+
+} // namespace
+
+std::string formatHexImage(std::span<const uint8_t> bytes, uint32_t startAddress) {
+    static constexpr char kEnd[] = ":00000001FF\r\n";
+    // ':' LL AAAA TT data CC CR LF
+    const size_t records = (bytes.size() + 15) / 16;
+    std::string out(records * 13 + bytes.size() * 2 + sizeof kEnd - 1, '\0');
+    char* p = out.data();
+    uint32_t address = startAddress;
+    for (size_t pos = 0; pos < bytes.size(); pos += 16, address += 16) {
+        const size_t count = std::min<size_t>(16, bytes.size() - pos);
+        unsigned sum = static_cast<unsigned>(count) + ((address >> 8) & 0xFF) + (address & 0xFF);
+        *p++ = ':';
+        p = putHexByte(p, static_cast<unsigned>(count));
+        p = putHexByte(p, (address >> 8) & 0xFF);
+        p = putHexByte(p, address & 0xFF);
+        *p++ = '0';
+        *p++ = '0';
+        for (size_t i = 0; i < count; ++i) {
+            p = putHexByte(p, bytes[pos + i]);
+            sum += bytes[pos + i];
+        }
+        p = putHexByte(p, (0x100 - (sum & 0xFF)) & 0xFF);
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    std::memcpy(p, kEnd, sizeof kEnd - 1);
+    return out;
+}
+
+HexWriteStatus WriteHexImage(std::span<const uint8_t> image, const std::string& path,
+                             size_t length) {
+    length = std::min(length, image.size());
+    if (length > hexAddressSpace(0))
+        return HexWriteStatus::TooLarge;
+    OutputFile out;
+    if (!out.create(path))
+        return HexWriteStatus::OpenFailed;
+    const bool ok = out.write(formatHexImage(image.first(length)));
+    out.close();
+    return ok ? HexWriteStatus::Written : HexWriteStatus::WriteFailed;
+}
+
+bool showWriteHexImageMessage(Dialogs& dialogs, HexWriteStatus status) {
+    const QString title = QStringLiteral("error");
+    switch (status) {
+    case HexWriteStatus::Written:
+        dialogs.message(QStringLiteral("Complete!"), QStringLiteral("End"), MsgIcon::Information);
+        return true;
+    case HexWriteStatus::OpenFailed:
+        dialogs.message(QStringLiteral("Open Hex file failure!"), title, MsgIcon::Error);
+        break;
+    case HexWriteStatus::WriteFailed:
+        dialogs.message(QStringLiteral("Write Hex file failure!"), title, MsgIcon::Error);
+        break;
+    case HexWriteStatus::TooLarge:
+        dialogs.message(QStringLiteral("Image exceeds the 64K HEX address space!"), title,
+                        MsgIcon::Error);
+        break;
+    }
+    return false;
+}
