@@ -107,13 +107,32 @@ void crc16InMemory(benchmark::State& state, bool clmul) {
     std::mt19937 gen(3);
     for (auto& b : data)
         b = static_cast<uint8_t>(gen());
-    if (clmul && !crc16ClmulAvailable()) {
+    if (clmul && !crcClmulAvailable()) {
         state.SkipWithError("no carry-less multiplication");
         return;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(clmul ? crc16UpdateClmul(0, kCrcPolyCcitt, data)
                                        : crc16UpdateSlicing(0, kCrcPolyCcitt, data));
+    processed(state, data.size());
+}
+
+// The CRC-32 kernels alone: ours against zlib's crc32_z on the same buffer.
+void crc32InMemory(benchmark::State& state, bool clmul) {
+    std::vector<uint8_t> data(1 << 20);
+    std::mt19937 gen(4);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(gen());
+    if (clmul && !crcClmulAvailable()) {
+        state.SkipWithError("no carry-less multiplication");
+        return;
+    }
+    if (crc32UpdateClmul(0, data) != crc32UpdateZlib(0, data)) {
+        state.SkipWithError("result differs from zlib");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(clmul ? crc32UpdateClmul(0, data) : crc32UpdateZlib(0, data));
     processed(state, data.size());
 }
 
@@ -249,6 +268,8 @@ int main(int argc, char** argv) {
         ->Iterations(3);
     RegisterBenchmark("kernel/CRC-16_clmul_1MiB_memory", crc16InMemory, true);
     RegisterBenchmark("kernel/CRC-16_slicing8_1MiB_memory", crc16InMemory, false);
+    RegisterBenchmark("kernel/CRC-32_clmul_1MiB_memory", crc32InMemory, true);
+    RegisterBenchmark("kernel/CRC-32_zlib_1MiB_memory", crc32InMemory, false);
     RegisterBenchmark("reference/CRC-16_bit_by_bit_16MiB", referenceBitByBit)
         ->Unit(unit)
         ->Iterations(2);
@@ -274,6 +295,9 @@ int main(int argc, char** argv) {
     printRow("CRC-32", collector.gb("ours/CRC-32"), "rhash", collector.gb("rhash/CRC-32"));
     printRow("CRC-16/XMODEM", collector.gb("ours/CRC-16_XMODEM"), "bit-by-bit",
              collector.gb("reference/CRC-16_bit_by_bit"));
+    std::printf("\n1 MiB in memory, GB/s\n");
+    printRow("CRC-32", collector.gb("kernel/CRC-32_clmul"), "zlib",
+             collector.gb("kernel/CRC-32_zlib"));
     std::printf("\n64 KiB image, ms (limit 1 ms)\n");
     for (const char* name : {"convert/HexToBin_64KiB_file", "convert/BinToHex_64KiB_file",
                              "convert/HexToBin_64KiB_memory", "convert/BinToHex_64KiB_memory"})

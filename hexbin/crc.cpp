@@ -83,48 +83,98 @@ uint16_t slicing(uint16_t crc, const Crc16Engine& e, const uint8_t* p, size_t n)
     return static_cast<uint16_t>(r);
 }
 
+// The reflected CRC-32 polynomial, bit 31 holding degree 0.
+constexpr uint32_t kCrc32Poly = 0xEDB88320;
+
+uint32_t zlibCrc32(uint32_t crc, const uint8_t* p, size_t n) {
+    // crc32_z answers 0 for a null buffer whatever the register.
+    return n == 0 ? crc : static_cast<uint32_t>(crc32_z(crc, p, n));
+}
+
+// x^n mod P, reflected like the CRC-32 register.
+constexpr uint32_t xPowModReflected(unsigned n) {
+    uint32_t r = 0x80000000;
+    for (unsigned i = 0; i < n; ++i)
+        r = (r & 1) ? (r >> 1) ^ kCrc32Poly : r >> 1;
+    return r;
+}
+
+// Intel's constant for folding a reflected CRC-32 over n bits: the remainder
+// of x^(n-32), reflected, one bit up, as a carry-less product of reflected
+// operands comes out one bit low. The checks below hold it to the published
+// values.
+constexpr uint64_t foldConstant32(unsigned n) {
+    return uint64_t{xPowModReflected(n - 32)} << 1;
+}
+
+// Barrett reduction: P itself and floor(x^64 / P), both 33 bits, reflected.
+constexpr uint64_t kCrc32PolyFull = (uint64_t{kCrc32Poly} << 1) | 1;
+constexpr uint64_t kCrc32Mu = [] {
+    // Long division of x^64 by P, quotient bits found from the top down;
+    // the quotient has degree 32, so bit k of the reflected result is x^(32-k).
+    uint64_t normal = uint64_t{1} << 32; // P with bit k holding degree k
+    for (int b = 0; b < 32; ++b)
+        if (kCrc32Poly & (1u << b))
+            normal |= uint64_t{1} << (31 - b);
+    uint64_t rem = 0, quotient = 0;
+    for (int degree = 64; degree >= 0; --degree) {
+        rem = (rem << 1) | (degree == 64 ? 1 : 0);
+        if (rem & (uint64_t{1} << 32)) {
+            rem ^= normal;
+            quotient |= uint64_t{1} << (32 - degree);
+        }
+    }
+    return quotient;
+}();
+
+static_assert(foldConstant32(4 * 128 + 64) == 0x154442BD4 &&
+              foldConstant32(4 * 128) == 0x1C6E41596);
+static_assert(foldConstant32(128 + 64) == 0x1751997D0 && foldConstant32(128) == 0x0CCAA009E);
+static_assert(foldConstant32(96) == 0x163CD6124);
+static_assert(kCrc32PolyFull == 0x1DB710641 && kCrc32Mu == 0x1F7011641);
+
 #ifdef ZANTREL_HAVE_CLMUL
 
 #define ZANTREL_CLMUL_TARGET __attribute__((target("pclmul,ssse3")))
 
-ZANTREL_CLMUL_TARGET inline __m128i loadReversed(const uint8_t* p) {
+// MSB-first CRCs take blocks big-endian, so that bit 127 of a register is the
+// first message bit and polynomial degree equals bit position. Reflected CRCs
+// take them as stored: bit 0 is the first message bit.
+enum class BitOrder { MsbFirst, Reflected };
+
+template <BitOrder order> ZANTREL_CLMUL_TARGET inline __m128i loadBlock(const uint8_t* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (order == BitOrder::Reflected)
+        return block;
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+    return _mm_shuffle_epi8(block, reverse);
 }
 
-// x * x^d mod P, with k = {x^(d+64), x^d} mod P: each 64-bit half times its
-// constant stays below 80 bits.
+// x * x^d mod P: each 64-bit half times the constant in the same half of k,
+// the half with the earlier message bits taking x^(d+64). The products stay
+// below 128 bits (80 for a CRC-16, 96 for a CRC-32).
 ZANTREL_CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k) {
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00));
 }
 
-// Blocks are taken big-endian, so that bit 127 of a register is the first
-// message bit and polynomial degree equals bit position. Four lanes fold 64
-// bytes per step; what is left is reduced by running the table code over the
-// folded 16 bytes, which gives (register * x^16) mod P.
-ZANTREL_CLMUL_TARGET uint16_t clmulFold(uint16_t crc, const Crc16Engine& e, const uint8_t* p,
-                                        size_t n) {
-    if (n < 128)
-        return slicing(crc, e, p, n);
-    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i k512 =
-        _mm_set_epi64x(static_cast<long long>(e.fold512Hi), static_cast<long long>(e.fold512Lo));
-    const __m128i k128 =
-        _mm_set_epi64x(static_cast<long long>(e.fold128Hi), static_cast<long long>(e.fold128Lo));
-
-    // The incoming register continues the message: it adds onto its first 16 bits.
-    __m128i x0 = _mm_xor_si128(loadReversed(p),
-                               _mm_set_epi64x(static_cast<long long>(uint64_t{crc} << 48), 0));
-    __m128i x1 = loadReversed(p + 16);
-    __m128i x2 = loadReversed(p + 32);
-    __m128i x3 = loadReversed(p + 48);
+// Folds the whole 16-byte blocks of [p, p + n), n >= 64, into one block with
+// the same CRC: four lanes 64 bytes apart, then one lane. `head` (the
+// incoming register) adds onto the first block. Leaves p and n on the rest,
+// under 16 bytes.
+template <BitOrder order>
+ZANTREL_CLMUL_TARGET inline __m128i foldBlocks(__m128i head, const uint8_t*& p, size_t& n,
+                                               __m128i k512, __m128i k128) {
+    __m128i x0 = _mm_xor_si128(loadBlock<order>(p), head);
+    __m128i x1 = loadBlock<order>(p + 16);
+    __m128i x2 = loadBlock<order>(p + 32);
+    __m128i x3 = loadBlock<order>(p + 48);
     p += 64;
     n -= 64;
     while (n >= 64) {
-        x0 = _mm_xor_si128(fold(x0, k512), loadReversed(p));
-        x1 = _mm_xor_si128(fold(x1, k512), loadReversed(p + 16));
-        x2 = _mm_xor_si128(fold(x2, k512), loadReversed(p + 32));
-        x3 = _mm_xor_si128(fold(x3, k512), loadReversed(p + 48));
+        x0 = _mm_xor_si128(fold(x0, k512), loadBlock<order>(p));
+        x1 = _mm_xor_si128(fold(x1, k512), loadBlock<order>(p + 16));
+        x2 = _mm_xor_si128(fold(x2, k512), loadBlock<order>(p + 32));
+        x3 = _mm_xor_si128(fold(x3, k512), loadBlock<order>(p + 48));
         p += 64;
         n -= 64;
     }
@@ -132,13 +182,61 @@ ZANTREL_CLMUL_TARGET uint16_t clmulFold(uint16_t crc, const Crc16Engine& e, cons
     x2 = _mm_xor_si128(x2, fold(x1, k128));
     x3 = _mm_xor_si128(x3, fold(x2, k128));
     while (n >= 16) {
-        x3 = _mm_xor_si128(fold(x3, k128), loadReversed(p));
+        x3 = _mm_xor_si128(fold(x3, k128), loadBlock<order>(p));
         p += 16;
         n -= 16;
     }
+    return x3;
+}
+
+// The folded block is reduced by running the table code over it, which gives
+// (register * x^16) mod P.
+ZANTREL_CLMUL_TARGET uint16_t clmulFold(uint16_t crc, const Crc16Engine& e, const uint8_t* p,
+                                        size_t n) {
+    if (n < 128)
+        return slicing(crc, e, p, n);
+    const __m128i k512 =
+        _mm_set_epi64x(static_cast<long long>(e.fold512Hi), static_cast<long long>(e.fold512Lo));
+    const __m128i k128 =
+        _mm_set_epi64x(static_cast<long long>(e.fold128Hi), static_cast<long long>(e.fold128Lo));
+    // The incoming register continues the message: it adds onto its first 16 bits.
+    const __m128i head = _mm_set_epi64x(static_cast<long long>(uint64_t{crc} << 48), 0);
+    const __m128i x = foldBlocks<BitOrder::MsbFirst>(head, p, n, k512, k128);
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     alignas(16) uint8_t folded[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x3, reverse));
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, reverse));
     return slicing(slicing(0, e, folded, sizeof folded), e, p, n);
+}
+
+// The folded block is reduced to 64 bits, then 32, then Barrett-reduced
+// modulo P; zlib finishes the rest of under 16 bytes.
+ZANTREL_CLMUL_TARGET uint32_t clmulFold32(uint32_t crc, const uint8_t* p, size_t n) {
+    if (n < 64)
+        return zlibCrc32(crc, p, n);
+    const auto pair = [](uint64_t hi, uint64_t lo) {
+        return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+    };
+    const __m128i k512 = pair(foldConstant32(4 * 128), foldConstant32(4 * 128 + 64));
+    const __m128i k128 = pair(foldConstant32(128), foldConstant32(128 + 64));
+    const __m128i k96 = pair(0, foldConstant32(96));
+    const __m128i barrett = pair(kCrc32Mu, kCrc32PolyFull);
+    const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+
+    // The register, pre-inverted as zlib's result is post-inverted, adds onto
+    // the first 32 message bits.
+    __m128i x = foldBlocks<BitOrder::Reflected>(_mm_cvtsi32_si128(static_cast<int>(~crc)), p, n,
+                                                k512, k128);
+    // 128 -> 96 bits: the earlier half, multiplied out, onto the later one.
+    x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(x, k128, 0x10));
+    // 96 -> 64 bits: likewise the first 32 bits onto the rest.
+    x = _mm_xor_si128(_mm_srli_si128(x, 4),
+                      _mm_clmulepi64_si128(_mm_and_si128(x, low32), k96, 0x00));
+    // Barrett: q = floor(x / P) from the first 32 bits and mu, then x - q * P.
+    __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+    q = _mm_clmulepi64_si128(_mm_and_si128(q, low32), barrett, 0x00);
+    x = _mm_xor_si128(x, q);
+    const uint32_t reg = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
+    return zlibCrc32(~reg, p, n);
 }
 
 #endif
@@ -167,7 +265,7 @@ uint16_t crc16UpdateSlicing(uint16_t crc, uint16_t poly, std::span<const uint8_t
     return slicing(crc, engineFor(poly), data.data(), data.size());
 }
 
-bool crc16ClmulAvailable() {
+bool crcClmulAvailable() {
 #ifdef ZANTREL_HAVE_CLMUL
     static const bool available =
         __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
@@ -186,12 +284,24 @@ uint16_t crc16UpdateClmul(uint16_t crc, uint16_t poly, std::span<const uint8_t> 
 }
 
 uint16_t crc16Update(uint16_t crc, uint16_t poly, std::span<const uint8_t> data) {
-    return crc16ClmulAvailable() ? crc16UpdateClmul(crc, poly, data)
-                                 : crc16UpdateSlicing(crc, poly, data);
+    return crcClmulAvailable() ? crc16UpdateClmul(crc, poly, data)
+                               : crc16UpdateSlicing(crc, poly, data);
+}
+
+uint32_t crc32UpdateZlib(uint32_t crc, std::span<const uint8_t> data) {
+    return zlibCrc32(crc, data.data(), data.size());
+}
+
+uint32_t crc32UpdateClmul(uint32_t crc, std::span<const uint8_t> data) {
+#ifdef ZANTREL_HAVE_CLMUL
+    return clmulFold32(crc, data.data(), data.size());
+#else
+    return crc32UpdateZlib(crc, data);
+#endif
 }
 
 uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data) {
-    return static_cast<uint32_t>(crc32_z(crc, data.data(), data.size()));
+    return crcClmulAvailable() ? crc32UpdateClmul(crc, data) : crc32UpdateZlib(crc, data);
 }
 
 std::optional<uint16_t> Crc16File(int fd, uint16_t poly) {

@@ -20,12 +20,23 @@ uint16_t crc16Update(uint16_t crc, uint16_t poly, std::span<const uint8_t> data)
 // The portable table code (slicing by 8).
 uint16_t crc16UpdateSlicing(uint16_t crc, uint16_t poly, std::span<const uint8_t> data);
 
-// Carry-less multiplication folding; call only when crc16ClmulAvailable().
-bool crc16ClmulAvailable();
+// Whether the processor has the carry-less multiplication the *Clmul
+// functions below need.
+bool crcClmulAvailable();
+
+// Carry-less multiplication folding; call only when crcClmulAvailable().
 uint16_t crc16UpdateClmul(uint16_t crc, uint16_t poly, std::span<const uint8_t> data);
 
-// zlib's CRC-32, continued from `crc` (0 for a fresh start).
+// The CRC-32, continued from `crc` (0 for a fresh start; otherwise the result
+// of the previous call, as with zlib's crc32), using the fastest code the
+// processor allows.
 uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data);
+
+// zlib's crc32_z, the portable code.
+uint32_t crc32UpdateZlib(uint32_t crc, std::span<const uint8_t> data);
+
+// Carry-less multiplication folding; call only when crcClmulAvailable().
+uint32_t crc32UpdateClmul(uint32_t crc, std::span<const uint8_t> data);
 
 // CRC-16 of the whole file behind `fd`, read from its start in large blocks.
 // Nullopt on a read error.

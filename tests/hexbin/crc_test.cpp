@@ -24,13 +24,19 @@ uint16_t referenceCrc16Step(uint16_t reg, uint16_t poly, uint8_t byte) {
     return reg;
 }
 
+// The CRC-32 register proper, which zlib's convention keeps inverted between
+// calls.
+uint32_t referenceCrc32Step(uint32_t reg, uint8_t byte) {
+    reg ^= byte;
+    for (int i = 0; i < 8; ++i)
+        reg = (reg >> 1) ^ ((reg & 1) ? 0xEDB88320u : 0u);
+    return reg;
+}
+
 uint32_t referenceCrc32(const std::vector<uint8_t>& data) {
     uint32_t reg = 0xFFFFFFFF;
-    for (uint8_t b : data) {
-        reg ^= b;
-        for (int i = 0; i < 8; ++i)
-            reg = (reg >> 1) ^ ((reg & 1) ? 0xEDB88320u : 0u);
-    }
+    for (uint8_t b : data)
+        reg = referenceCrc32Step(reg, b);
     return ~reg;
 }
 
@@ -56,7 +62,7 @@ void PrintTo(const Impl& impl, std::ostream* os) {
 class Crc16Impl : public ::testing::TestWithParam<Impl> {
 protected:
     void SetUp() override {
-        if (GetParam().fn == &crc16UpdateClmul && !crc16ClmulAvailable())
+        if (GetParam().fn == &crc16UpdateClmul && !crcClmulAvailable())
             GTEST_SKIP() << "no carry-less multiplication on this processor";
     }
 };
@@ -107,6 +113,64 @@ TEST(Crc32, MatchesTheBitwiseDefinition) {
         EXPECT_EQ(crc32Update(0, part), referenceCrc32(part)) << len;
     }
 }
+
+using Crc32Fn = uint32_t (*)(uint32_t, std::span<const uint8_t>);
+
+struct Impl32 {
+    const char* name;
+    Crc32Fn fn;
+};
+
+void PrintTo(const Impl32& impl, std::ostream* os) {
+    *os << impl.name;
+}
+
+class Crc32Impl : public ::testing::TestWithParam<Impl32> {
+protected:
+    void SetUp() override {
+        if (GetParam().fn == &crc32UpdateClmul && !crcClmulAvailable())
+            GTEST_SKIP() << "no carry-less multiplication on this processor";
+    }
+};
+
+// Lengths 0-600 cover under one block, every tail after the 64-byte loop and
+// up to nine passes of it; a few longer ones run the loop longer.
+TEST_P(Crc32Impl, MatchesTheBitByBitDefinitionAtEveryLengthAndAlignment) {
+    constexpr size_t kMaxLen = 4200;
+    const auto data = randomBytes(16 + kMaxLen, 5);
+    for (uint32_t start : {0u, 0x9E3779B9u}) {
+        for (size_t align = 0; align < 16; ++align) {
+            uint32_t reg = ~start;
+            for (size_t len = 0; len <= kMaxLen; ++len) {
+                if (len <= 600 || len % 64 == 0 || len % 64 == 15 || len % 64 == 49) {
+                    ASSERT_EQ(GetParam().fn(start, std::span(data.data() + align, len)), ~reg)
+                        << std::hex << "start " << start << std::dec << " align " << align
+                        << " len " << len;
+                }
+                if (len < kMaxLen)
+                    reg = referenceCrc32Step(reg, data[align + len]);
+            }
+        }
+    }
+}
+
+TEST_P(Crc32Impl, ContinuesFromAnEarlierRegister) {
+    const auto data = randomBytes(300000, 6);
+    const uint32_t reference = referenceCrc32(data);
+    const std::span all(data);
+    for (size_t split : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{200}, size_t{4097},
+                         size_t{299936}, size_t{299999}, size_t{300000}}) {
+        const uint32_t first = GetParam().fn(0, all.first(split));
+        EXPECT_EQ(GetParam().fn(first, all.subspan(split)), reference) << "split " << split;
+    }
+    EXPECT_EQ(GetParam().fn(reference, std::span<const uint8_t>()), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Impls, Crc32Impl,
+                         ::testing::Values(Impl32{"Zlib", &crc32UpdateZlib},
+                                           Impl32{"Clmul", &crc32UpdateClmul},
+                                           Impl32{"Dispatch", &crc32Update}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct KnownCase {
     const char* name;
