@@ -1,5 +1,6 @@
 #include "hexbin/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,14 +35,14 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
-    if (S_ISREG(st.st_mode))
-        bytes.reserve(static_cast<size_t>(st.st_size));
+    // A regular file is read into a buffer of its size (one byte more to see
+    // the end at once); anything else grows block by block.
+    std::vector<uint8_t> bytes(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : kBlock);
     size_t used = 0;
     for (;;) {
-        if (bytes.size() - used < kBlock)
-            bytes.resize(used + kBlock);
-        const ssize_t n = ::read(fd, bytes.data() + used, kBlock);
+        if (used == bytes.size())
+            bytes.resize(bytes.size() + kBlock);
+        const ssize_t n = ::read(fd, bytes.data() + used, std::min(kBlock, bytes.size() - used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -38,22 +38,30 @@ void ParseHexRecord(std::string_view line, HexRecord& record) {
     uint8_t bytes[4 + 255];
     size_t pairs = 0;
     unsigned sum = 0;
-    const char* s = line.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
     const size_t size = line.size();
     size_t pos = 1;
-    for (; pos + 1 < size; pos += 2) {
-        const int hi = hexDigitValue(s[pos]), lo = hexDigitValue(s[pos + 1]);
-        if ((hi | lo) < 0)
+    // Pairs that fit the buffer first, without a bounds check per pair.
+    const size_t fastEnd = std::min(size, 1 + 2 * sizeof bytes);
+    for (; pos + 1 < fastEnd; pos += 2) {
+        const unsigned value = kHexHighTable[s[pos]] | kHexLowTable[s[pos + 1]];
+        if (value > 0xFF)
             break;
-        const unsigned value = static_cast<unsigned>(hi * 16 + lo);
         sum += value;
-        if (pairs < sizeof bytes)
-            bytes[pairs] = static_cast<uint8_t>(value);
-        ++pairs;
+        bytes[pairs++] = static_cast<uint8_t>(value);
+    }
+    // An over-long run only adds to the sum.
+    if (pos + 1 >= fastEnd) {
+        for (; pos + 1 < size; pos += 2) {
+            const unsigned value = kHexHighTable[s[pos]] | kHexLowTable[s[pos + 1]];
+            if (value > 0xFF)
+                break;
+            sum += value;
+        }
     }
     size_t end = pos;
-    if (pos < size && hexDigitValue(s[pos]) >= 0) {
-        sum += static_cast<unsigned>(hexDigitValue(s[pos]) * 16);
+    if (pos < size && kHexHighTable[s[pos]] <= 0xFF) {
+        sum += kHexHighTable[s[pos]];
         end = pos + 1;
     }
     const size_t digitCount = end - 1;
