@@ -1,12 +1,15 @@
 #!/bin/sh
-# Builds nothing: run after
-#   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel --target crc_bench
+# Builds the benchmark in Release (into build/rel unless told otherwise), makes
+# a 256 MiB file of random bytes and compares our CRCs with srec_cat and rhash.
 # Usage: bench/run_crc_bench.sh [build folder] [benchmark flags...]
 set -eu
 build=${1:-build/rel}
 [ $# -gt 0 ] && shift
 bench="$build/bench/crc_bench"
-[ -x "$bench" ] || { echo "no $bench: build the crc_bench target in Release first" >&2; exit 1; }
+if [ ! -x "$bench" ]; then
+    cmake -S "$(dirname "$0")/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" --target crc_bench
+fi
 for tool in srec_cat rhash; do
     command -v "$tool" >/dev/null || { echo "$tool missing: apt-get install -y srecord rhash" >&2; exit 1; }
 done
