@@ -187,6 +187,9 @@ void HexBinPage::createTextGroup() {
     mBinText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mBinText->setLineWrapMode(QPlainTextEdit::NoWrap);
     mBinText->setFont(fixedPitchFont());
+    // Tab stops of four digits keep a table line, index comment included,
+    // within the memo's width.
+    mBinText->setTabStopDistance(4 * mBinText->fontMetrics().horizontalAdvance(QLatin1Char('0')));
     lHTNote =
         make<QLabel>(GroupBox15, "lHTNote",
                      QStringLiteral("HEX/BIN To Text 主要用于EEPRPM数据，故默认为连续地址空间！"),

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTextLayout>
 
 #include <filesystem>
 #include <ostream>
@@ -318,6 +319,34 @@ TEST_F(HexBinPageTest, LoadBinFillsTheMemoInTheChosenStyle) {
     dialogs.answerOpen(QString::fromStdString(dir.file("missing.bin")));
     click(page->btnHTLoad);
     expectMessages({{QStringLiteral("打开文件时出错!"), kError, MsgIcon::Error}});
+}
+
+// Width of one memo line as the memo lays it out, tabs expanded.
+qreal memoLineWidth(const QPlainTextEdit* memo, const QString& line) {
+    QTextLayout layout(line, memo->font());
+    QTextOption option;
+    option.setTabStopDistance(memo->tabStopDistance());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    layout.endLayout();
+    return textLine.naturalTextWidth();
+}
+
+TEST_F(HexBinPageTest, TableLinesFitTheMemoUpToA4KTable) {
+    const std::string bin = dir.file("eeprom.bin");
+    writeFileBytes(bin, std::string(0x1000, '\x5A'));
+    for (QRadioButton* style : {page->rbHTC, page->rbHTASM}) {
+        click(style);
+        dialogs.answerOpen(QString::fromStdString(bin));
+        click(page->btnHTLoad);
+        const QStringList lines = page->mBinText->toPlainText().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), style == page->rbHTC ? 0x1000 + 3 : 0x1000 + 2);
+        // The longest lines: the last bytes, with three-digit indices.
+        for (const QString& line : lines.mid(0xFF0, 0x12))
+            EXPECT_LE(memoLineWidth(page->mBinText, line), page->mBinText->viewport()->width())
+                << line.toStdString();
+    }
 }
 
 TEST_F(HexBinPageTest, LoadHexClosesTheTableAfterAChecksumErrorAndCopyTakesTheText) {
