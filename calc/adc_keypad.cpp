@@ -7,11 +7,16 @@
 
 namespace {
 
-// Three decimals, independent of the process locale.
+// Three decimals, independent of the process locale. The series ladder's
+// S - Ri - Rj is exactly 0 when the pair holds every key, but may come out a
+// few units below it (0.3 and 0.6 give -1.1e-16): that is "0.000", not "-0.000".
 std::string fixed3(double value) {
     char buf[512];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+    if (ec != std::errc())
+        return "?";
+    const std::string text(buf, end);
+    return text == "-0.000" ? text.substr(1) : text;
 }
 
 std::string unsignedText(int32_t code) {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 
@@ -462,11 +463,17 @@ void RtCalcPage::btnRTHelpClick() {
 }
 
 void RtCalcPage::Button1Click() {
+    // Selecting all moves the caret to the end and scrolls there; the user's
+    // view of the output stays where it was, the caret back at the start.
+    const int top = mRT->verticalScrollBar()->value();
+    const int left = mRT->horizontalScrollBar()->value();
     mRT->selectAll();
     mRT->copy();
     QTextCursor cursor = mRT->textCursor();
-    cursor.clearSelection();
+    cursor.movePosition(QTextCursor::Start);
     mRT->setTextCursor(cursor);
+    mRT->verticalScrollBar()->setValue(top);
+    mRT->horizontalScrollBar()->setValue(left);
 }
 
 void RtCalcPage::rbRTCStyleClick() {

@@ -2,7 +2,9 @@
 
 #include "app/text_to_int.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -80,7 +82,22 @@ void RtTable::setCell(int col, int row, std::string text) {
     m_cells[row][col] = std::move(text);
 }
 
-std::string formatTemperatureStep(double value) {
+std::string formatTemperatureStep(double temperature, double step) {
+    double value = temperature + step;
+    // 15 significant digits of the larger of the operands and the sum, not of
+    // the sum alone: -9.9 + 10 comes out as 0.0999999999999996, whose last
+    // digits are the operands' binary rounding, and the next temperature is 0.1.
+    const double scale = std::max({std::fabs(temperature), std::fabs(step), std::fabs(value)});
+    if (std::isfinite(value) && scale > 0) {
+        const int decimals = 14 - static_cast<int>(std::floor(std::log10(scale)));
+        if (decimals > 0) {
+            char fixed[512];
+            const auto [end, ec] = std::to_chars(fixed, fixed + sizeof fixed, value,
+                                                 std::chars_format::fixed, decimals);
+            if (ec == std::errc())
+                std::from_chars(fixed, end, value);
+        }
+    }
     if (value == 0)
         value = 0; // no "-0"
     char buf[64];
@@ -107,7 +124,7 @@ RtEnterOutcome rtGridEnter(RtTable& table, GridCell current, const TempStep& ste
         const auto temperature = parseCell(table.cell(RtTable::kTemperature, r));
         if (!temperature)
             return {{0, r}, RtEnterError::BadTemperature};
-        table.setCell(RtTable::kTemperature, r + 1, formatTemperatureStep(*temperature + *delta));
+        table.setCell(RtTable::kTemperature, r + 1, formatTemperatureStep(*temperature, *delta));
         return {{1, r + 1}, RtEnterError::None};
     }
 

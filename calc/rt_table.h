@@ -64,9 +64,10 @@ RtEnterOutcome rtGridEnter(RtTable& table, GridCell current, const TempStep& ste
 // erased; their temperatures stay and show again when the table grows.
 void clearRtTable(RtTable& table);
 
-// The next temperature written by the Enter key: the shortest general decimal
-// text with at most 15 significant digits.
-std::string formatTemperatureStep(double value);
+// The next temperature written by the Enter key, temperature + step: the
+// shortest general decimal text with at most 15 significant digits, digits
+// below the 15th of the larger operand dropped as rounding noise.
+std::string formatTemperatureStep(double temperature, double step);
 
 // One line of a .dat file: temperature text and resistance text, as read.
 struct RtRecord {

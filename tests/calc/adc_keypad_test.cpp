@@ -61,6 +61,16 @@ TEST(KeyCodes, SeriesLadderShortsThePressedKeys) {
                             "\t329,\t// 2:\t\t10.000K", "};"));
 }
 
+// S - 0.3 - 0.6 is -1.1e-16 in double arithmetic; the pair still shorts the
+// whole ladder.
+TEST(KeyCodes, SeriesPairOfEveryKeyIsZeroWithoutSign) {
+    const RtTable t = keys({{"1", "0.3"}, {"2", "0.6"}});
+    EXPECT_THAT(run(t, "4.75", options(KeyWiring::Series, AdcCircuit::Circuit1))[2],
+                "\t256,\t// 1_2:\t0.000K");
+    EXPECT_THAT(run(t, "4.75", options(KeyWiring::Series, AdcCircuit::Circuit2))[2],
+                "\t0,\t// 1_2:\t0.000K");
+}
+
 TEST(KeyCodes, RowsWithAnEmptyResistanceAreNoKeys) {
     // Row 2 counts neither as a key nor in the series sum.
     const RtTable t = keys({{"1", "10"}, {"2", ""}, {"3", "22"}});

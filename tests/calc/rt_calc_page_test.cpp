@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <ostream>
@@ -414,6 +415,19 @@ TEST_F(RtCalcPageTest, CopyPutsTheOutputOnTheClipboardAndDropsTheSelection) {
     click(p.Button1);
     EXPECT_EQ(QApplication::clipboard()->text(), helpText());
     EXPECT_FALSE(p.mRT->textCursor().hasSelection());
+
+    // A long output stays where the user is looking.
+    for (int row = 1; row <= 60; ++row)
+        setRow(row, QString::number(row), QStringLiteral("10"));
+    click(p.btnRTCalc);
+    QScrollBar* scroll = p.mRT->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 10);
+    scroll->setValue(5);
+    click(p.Button1);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->value(), 5);
+    EXPECT_FALSE(p.mRT->textCursor().hasSelection());
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral("};\n")));
 }
 
 } // namespace
