@@ -316,19 +316,19 @@ void ColorResisterPage::createResistorGroup() {
 void ColorResisterPage::createColourButtons() {
     const int top = 162;
     const int rowPitch = 23;
-    for (const ColourButtonSpec& spec : kColourButtons) {
-        const bool blank = spec.colour == BandColour::None;
+    for (const ColourButtonSpec& entry : kColourButtons) {
+        const bool blank = entry.colour == BandColour::None;
         const QString caption =
-            blank ? QString() : QStringLiteral("█") + bandColourName(spec.colour);
+            blank ? QString() : QStringLiteral("█") + bandColourName(entry.colour);
         auto* button =
-            new ColourButton(caption, stripeColour(spec.colour, palette()), gbColorResister);
-        button->setObjectName(QString::fromLatin1(spec.name));
+            new ColourButton(caption, stripeColour(entry.colour, palette()), gbColorResister);
+        button->setObjectName(QString::fromLatin1(entry.name));
         QFont bold = button->font();
         bold.setBold(true);
         button->setFont(bold);
-        button->setGeometry(10 + (spec.band - 1) * 84, top + spec.row * rowPitch, 80, 22);
-        this->*spec.button = button;
-        connect(button, &QPushButton::clicked, this, spec.handler);
+        button->setGeometry(10 + (entry.band - 1) * 84, top + entry.row * rowPitch, 80, 22);
+        this->*entry.button = button;
+        connect(button, &QPushButton::clicked, this, entry.handler);
     }
 
     // Fills the space under the digit columns, which are two rows shorter

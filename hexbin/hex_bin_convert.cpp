@@ -18,39 +18,16 @@ std::string_view asText(const std::vector<uint8_t>& bytes) {
 HexToBinImage hexToBinBytes(std::string_view hexText, uint8_t fill) {
     HexToBinImage result;
     auto& out = result.bytes;
-    HexLines lines(hexText);
-    std::string_view line;
-    HexRecord record;
-    for (bool done = false; !done && lines.next(line);) {
-        ParseHexRecord(line, record);
-        switch (record.kind) {
-        case HexRecordKind::Skip:
-            break;
-        case HexRecordKind::EndOfFile:
-            result.status = HexReadStatus::EndRecord;
-            done = true;
-            break;
-        case HexRecordKind::UnknownType:
-            result.status = HexReadStatus::UnknownType;
-            result.line = lines.lineNumber();
-            done = true;
-            break;
-        case HexRecordKind::ChecksumError:
-            result.status = HexReadStatus::ChecksumError;
-            result.line = lines.lineNumber();
-            done = true;
-            break;
-        case HexRecordKind::Data: {
-            const size_t address = record.address;
-            if (address > out.size())
-                out.resize(address, fill);
-            if (address + record.length > out.size())
-                out.resize(address + record.length);
-            std::memcpy(out.data() + address, record.data.data(), record.length);
-            break;
-        }
-        }
-    }
+    const HexWalkResult walk = walkHexRecords(hexText, [&](const HexRecord& record) {
+        const size_t address = record.address;
+        if (address > out.size())
+            out.resize(address, fill);
+        if (address + record.length > out.size())
+            out.resize(address + record.length);
+        std::memcpy(out.data() + address, record.data.data(), record.length);
+    });
+    result.status = walk.status;
+    result.line = walk.line;
     return result;
 }
 

@@ -67,32 +67,12 @@ HexTextResult HexToText(std::string_view hexText, const TextStyle& style) {
     // Values are gathered first so that the last one, wherever the reading
     // stops, is the one written without a comma.
     std::vector<std::string_view> values;
-    HexLines lines(hexText);
-    std::string_view line;
-    HexRecord record;
-    for (bool done = false; !done && lines.next(line);) {
-        ParseHexRecord(line, record);
-        switch (record.kind) {
-        case HexRecordKind::Skip:
-            break;
-        case HexRecordKind::EndOfFile:
-            result.status = HexReadStatus::EndRecord;
-            done = true;
-            break;
-        case HexRecordKind::UnknownType:
-        case HexRecordKind::ChecksumError:
-            result.status = record.kind == HexRecordKind::UnknownType
-                                ? HexReadStatus::UnknownType
-                                : HexReadStatus::ChecksumError;
-            result.line = lines.lineNumber();
-            done = true;
-            break;
-        case HexRecordKind::Data:
-            for (size_t i = 0; i < record.length; ++i)
-                values.push_back(record.digits.substr(2 * i, 2));
-            break;
-        }
-    }
+    const HexWalkResult walk = walkHexRecords(hexText, [&](const HexRecord& record) {
+        for (size_t i = 0; i < record.length; ++i)
+            values.push_back(record.digits.substr(2 * i, 2));
+    });
+    result.status = walk.status;
+    result.line = walk.line;
     TableWriter writer(style, values.size());
     for (size_t i = 0; i < values.size(); ++i)
         writer.add(values[i], i + 1 == values.size());

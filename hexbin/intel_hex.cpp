@@ -104,45 +104,23 @@ HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image) 
     HexReadResult result;
     const uint64_t capacity = image.size();
     uint64_t mark = 0; // high-water mark; may pass the capacity
-    HexLines lines(text);
-    std::string_view line;
-    HexRecord record;
-    bool done = false;
-    while (!done && lines.next(line)) {
-        ParseHexRecord(line, record);
-        switch (record.kind) {
-        case HexRecordKind::Skip:
-            break;
-        case HexRecordKind::EndOfFile:
-            result.status = HexReadStatus::EndRecord;
-            done = true;
-            break;
-        case HexRecordKind::UnknownType:
-        case HexRecordKind::ChecksumError:
-            result.status = record.kind == HexRecordKind::UnknownType
-                                ? HexReadStatus::UnknownType
-                                : HexReadStatus::ChecksumError;
-            result.line = lines.lineNumber();
-            done = true;
-            break;
-        case HexRecordKind::Data: {
-            const uint64_t address = record.address;
-            if (address > mark) {
-                const uint64_t from = std::min(mark, capacity), to = std::min(address, capacity);
-                std::fill(image.begin() + static_cast<ptrdiff_t>(from),
-                          image.begin() + static_cast<ptrdiff_t>(to), uint8_t{0});
-                mark = address;
-            }
-            const uint64_t stored =
-                address < capacity ? std::min<uint64_t>(record.length, capacity - address) : 0;
-            if (stored > 0)
-                std::memcpy(image.data() + address, record.data.data(), stored);
-            result.droppedBytes += record.length - stored;
-            mark = std::max(mark, address + record.length);
-            break;
+    const HexWalkResult walk = walkHexRecords(text, [&](const HexRecord& record) {
+        const uint64_t address = record.address;
+        if (address > mark) {
+            const uint64_t from = std::min(mark, capacity), to = std::min(address, capacity);
+            std::fill(image.begin() + static_cast<ptrdiff_t>(from),
+                      image.begin() + static_cast<ptrdiff_t>(to), uint8_t{0});
+            mark = address;
         }
-        }
-    }
+        const uint64_t stored =
+            address < capacity ? std::min<uint64_t>(record.length, capacity - address) : 0;
+        if (stored > 0)
+            std::memcpy(image.data() + address, record.data.data(), stored);
+        result.droppedBytes += record.length - stored;
+        mark = std::max(mark, address + record.length);
+    });
+    result.status = walk.status;
+    result.line = walk.line;
     result.loadedLength = static_cast<uint32_t>(std::min(mark, capacity));
     return result;
 }

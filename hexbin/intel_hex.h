@@ -61,6 +61,42 @@ enum class HexReadStatus {
     ChecksumError, // stopped at a faulty record
 };
 
+struct HexWalkResult {
+    HexReadStatus status = HexReadStatus::NoEndRecord;
+    size_t line = 0; // line of the faulty record, 0 when there is none
+};
+
+// Reads the records of `text` in order and hands every data record to
+// `onData`, until the end record, a faulty record or the end of the text.
+template <class OnData> HexWalkResult walkHexRecords(std::string_view text, OnData&& onData) {
+    HexWalkResult result;
+    HexLines lines(text);
+    std::string_view line;
+    HexRecord record;
+    while (lines.next(line)) {
+        ParseHexRecord(line, record);
+        switch (record.kind) {
+        case HexRecordKind::Skip:
+            continue;
+        case HexRecordKind::Data:
+            onData(record);
+            continue;
+        case HexRecordKind::EndOfFile:
+            result.status = HexReadStatus::EndRecord;
+            return result;
+        case HexRecordKind::UnknownType:
+            result.status = HexReadStatus::UnknownType;
+            break;
+        case HexRecordKind::ChecksumError:
+            result.status = HexReadStatus::ChecksumError;
+            break;
+        }
+        result.line = lines.lineNumber();
+        return result;
+    }
+    return result;
+}
+
 struct HexReadResult {
     HexReadStatus status = HexReadStatus::NoEndRecord;
     // Image bytes from address 0 that the read filled, never above the capacity.

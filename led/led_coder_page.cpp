@@ -116,13 +116,13 @@ void LedCoderPage::createSettingsGroup() {
 }
 
 void LedCoderPage::createSegments() {
-    struct Spec {
+    struct Segment {
         SegmentControl** member;
         const char* name;
         const char* caption;
         QRect geometry;
     };
-    const Spec specs[] = {
+    const Segment segments[] = {
         {&stA, "stA", "A", {32, 20, 81, 13}},
         {&stB, "stB", "    B", {112, 32, 13, 73}},
         {&stC, "stC", "    C", {112, 116, 13, 73}},
@@ -143,7 +143,7 @@ void LedCoderPage::createSegments() {
         {&stM, "stM", "    M", {66, 116, 13, 73}},
         {&stN, "stN", "         N", {35, 118, 29, 69}},
     };
-    for (const Spec& s : specs) {
+    for (const Segment& s : segments) {
         *s.member = new SegmentControl(QString::fromLatin1(s.name), QString::fromLatin1(s.caption),
                                        s.geometry, gbLEDSettings);
         m_segments.push_back(*s.member);
