@@ -424,31 +424,30 @@ void HexBinPage::showLines(const std::vector<std::string>& lines) {
     mBinText->setPlainText(text.join(QLatin1Char('\n')));
 }
 
-void HexBinPage::btnHTLoadClick() {
-    const auto path = m_services.dialogs.openFile(
-        {QString(), QStringLiteral("Data files (*.dat *.hex *.bin *.eep);;All files (*)"),
-         QStringLiteral("bin"), QString()});
+std::optional<std::vector<uint8_t>> HexBinPage::loadChosenFile(const QString& filter,
+                                                               const QString& defaultExt) {
+    const auto path = m_services.dialogs.openFile({QString(), filter, defaultExt, QString()});
     if (!path)
-        return;
-    const auto bytes = readWholeFile(path->toStdString());
-    if (!bytes) {
+        return std::nullopt;
+    auto bytes = readWholeFile(path->toStdString());
+    if (!bytes)
         error(QStringLiteral("打开文件时出错!"));
-        return;
-    }
-    showLines(BinToText(*bytes, chosenTextStyle()));
+    return bytes;
+}
+
+void HexBinPage::btnHTLoadClick() {
+    const auto bytes =
+        loadChosenFile(QStringLiteral("Data files (*.dat *.hex *.bin *.eep);;All files (*)"),
+                       QStringLiteral("bin"));
+    if (bytes)
+        showLines(BinToText(*bytes, chosenTextStyle()));
 }
 
 void HexBinPage::btnLoadHexClick() {
-    const auto path = m_services.dialogs.openFile(
-        {QString(), QStringLiteral("Data files (*.dat *.hex *.eep);;All files (*)"),
-         QStringLiteral("hex"), QString()});
-    if (!path)
+    const auto bytes = loadChosenFile(
+        QStringLiteral("Data files (*.dat *.hex *.eep);;All files (*)"), QStringLiteral("hex"));
+    if (!bytes)
         return;
-    const auto bytes = readWholeFile(path->toStdString());
-    if (!bytes) {
-        error(QStringLiteral("打开文件时出错!"));
-        return;
-    }
     const HexTextResult r =
         HexToText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                   chosenTextStyle());

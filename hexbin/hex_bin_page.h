@@ -12,6 +12,10 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 struct Services;
 struct HexImageResult;
 
@@ -96,6 +100,10 @@ private:
     TextStyle chosenTextStyle() const;
     void setAsmControlsEnabled(bool enabled);
     void showLines(const std::vector<std::string>& lines);
+    // Asks for a file and reads it; nullopt when the user cancels or the file
+    // cannot be read (the error is shown).
+    std::optional<std::vector<uint8_t>> loadChosenFile(const QString& filter,
+                                                       const QString& defaultExt);
     void showReadMessages(const HexImageResult& result);
     // The page's error messages, all titled "错误".
     void error(const QString& text);
