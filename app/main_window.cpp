@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/dialogs.h"
+#include "app/page_support.h"
+#include "app/pending_page.h"
 #include "app/port_tables.h"
 #include "app/zantrel_application.h"
 #include "calc/color_resister_page.h"
@@ -20,13 +22,6 @@ const QString kBlank = QStringLiteral(" ");
 const QString kRxZero = QStringLiteral("接收: 0");
 const QString kTxZero = QStringLiteral("发送: 0");
 const QString kClosed = QStringLiteral("关闭");
-
-// Adds `page` (a plain QWidget for a tool that has none yet) as a tab.
-QWidget* addPage(QTabWidget* tabs, QWidget* page, const char* name, const QString& caption) {
-    page->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(page, caption);
-    return page;
-}
 
 const char* const kAboutText = R"(Zantrel —— 单片机开发小工具集
 
@@ -111,7 +106,9 @@ void TfrmMain::createControls() {
     pcToolSet->setObjectName(QStringLiteral("pcToolSet"));
     pcToolSet->setGeometry(0, 0, 793, 497);
     createPages();
-    TabSheet1 = addPage(pcToolSet, new QWidget, "TabSheet1", QStringLiteral("关于"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    pcToolSet->addTab(TabSheet1, QStringLiteral("关于"));
 
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -149,30 +146,50 @@ void TfrmMain::createControls() {
 
 // The tool pages, in tab order.
 void TfrmMain::createPages() {
-    m_rtCalcPage = new RtCalcPage(services());
-    RTCalc = addPage(pcToolSet, m_rtCalcPage, "RTCalc", QStringLiteral("RT值计算"));
+    auto* rtCalc = new RtCalcPage(services());
+    auto* ledCoder = new LedCoderPage(services());
+    auto* colorResister = new ColorResisterPage;
+    auto* hexBin = new HexBinPage(services());
 
-    m_ledCoderPage = new LedCoderPage(services());
-    LEDCoder = addPage(pcToolSet, m_ledCoderPage, "LEDCoder", QStringLiteral("LED 编码"));
+    const auto serialPanels = [](const char* title) {
+        return [title = QString::fromUtf8(title)](StatusPanels& status) {
+            showPagePanels(status, title, kRxZero, kTxZero, kClosed);
+        };
+    };
+    const auto hexFilePanels = [this](const char* title) {
+        return [this, title = QString::fromUtf8(title)](StatusPanels& status) {
+            showPagePanels(status, title, kBlank, kBlank,
+                           QStringLiteral("HEX File: ") +
+                               QString::fromStdString(m_state.HexFileName));
+        };
+    };
+    auto* comTest = new PendingPage("tsCOMTest", QStringLiteral("串口调试"),
+                                    serialPanels("Zantrel之---串口调试器"));
+    auto* serialMon = new PendingPage("tsSerialMon", QStringLiteral("串口监视"),
+                                      serialPanels("Zantrel之---串口监视器"));
+    auto* hexEditor = new PendingPage("tsHexEditor", QStringLiteral("Hex 变量编辑器"),
+                                      hexFilePanels("Zantrel之---HEX 变量编辑器"));
+    auto* hexEdSettings = new PendingPage("tsHexEDSettings", QStringLiteral("HEX 变量设置"),
+                                          hexFilePanels("Zantrel之---HEX 变量设置"));
 
-    m_colorResister = new ColorResisterPage;
-    ColorResister =
-        addPage(pcToolSet, m_colorResister, "ColorResister", QStringLiteral("色环电阻"));
+    m_pages = {rtCalc,  ledCoder,  colorResister, hexBin,
+               comTest, serialMon, hexEditor,     hexEdSettings};
+    for (ToolPage* page : m_pages)
+        pcToolSet->addTab(page->pageWidget(), page->tabCaption());
 
-    tsHexBin =
-        addPage(pcToolSet, new HexBinPage(*m_services), "tsHexBin", QStringLiteral("HEX/BIN"));
-
-    tsCOMTest = addPage(pcToolSet, new QWidget, "tsCOMTest", QStringLiteral("串口调试"));
-
-    tsSerialMon = addPage(pcToolSet, new QWidget, "tsSerialMon", QStringLiteral("串口监视"));
-
-    tsHexEditor = addPage(pcToolSet, new QWidget, "tsHexEditor", QStringLiteral("Hex 变量编辑器"));
-
-    tsHexEDSettings =
-        addPage(pcToolSet, new QWidget, "tsHexEDSettings", QStringLiteral("HEX 变量设置"));
+    RTCalc = rtCalc;
+    LEDCoder = ledCoder;
+    ColorResister = colorResister;
+    tsHexBin = hexBin;
+    tsCOMTest = comTest;
+    tsSerialMon = serialMon;
+    tsHexEditor = hexEditor;
+    tsHexEDSettings = hexEdSettings;
 }
 
-// The start-up sequence. Each tool adds its own step here, in this order.
+// The start-up sequence. Pages set up everything that does not depend on the
+// settings file when they are built; what they keep in the file is restored
+// here, in tab order.
 void TfrmMain::FormCreate() {
     m_state.radixList = makeRadixList();
     m_state.typeList = makeTypeList();
@@ -186,25 +203,12 @@ void TfrmMain::FormCreate() {
     if (auto* app = ZantrelApplication::instance())
         app->installExceptionHandler(&m_dialogs);
 
-    // Segment editor outlines (LED page).
-    m_ledCoderPage->setDiagonalOutlines();
-
     setStatusPanel(4, clockText());
-
-    // R-T grid header.
-    m_rtCalcPage->writeRtGridHeader();
-
-    // Help texts: LED help, then R-T help.
-    m_ledCoderPage->showLedHelp();
-    m_rtCalcPage->btnRTHelpClick();
-
-    // Initial resistor state (colour-band page).
-    m_colorResister->setInitialResistorState();
 
     buildPortTables();
 
-    // Restore saved lists: LED patterns and glyphs, serial variables, command sets.
-    m_ledCoderPage->restoreLed7Lists();
+    for (ToolPage* page : m_pages)
+        page->restoreFromSettings();
 
     m_state.memMapStart = 0;
     m_state.portOpen = false;
@@ -249,64 +253,17 @@ void TfrmMain::setStatusPanel(int index, const QString& text) {
     sbBar1->setPanelText(index, text);
 }
 
-void TfrmMain::showPanels(const QString& title, const QString& p1, const QString& p2,
-                          const QString& p3) {
-    setStatusPanel(0, title);
-    setStatusPanel(1, p1);
-    setStatusPanel(2, p2);
-    setStatusPanel(3, p3);
-    sbBar1->repaint();
-}
-
-void TfrmMain::showSerialPanels(const QString& title) {
-    showPanels(title, kRxZero, kTxZero, kClosed);
-}
-
-void TfrmMain::RTCalcShow() {
-    showPanels(QStringLiteral("Zantrel之---RT值计算"), kBlank, kBlank, kBlank);
-}
-void TfrmMain::LEDCoderShow() {
-    showPanels(QStringLiteral("Zantrel之---LED编码器"), kBlank, kBlank, kBlank);
-}
-void TfrmMain::ColorResisterShow() {
-    showPanels(QStringLiteral("Zantrel之---色环电阻识别"), kBlank, kBlank, kBlank);
-}
-void TfrmMain::tsHexBinShow() {
-    showPanels(QStringLiteral("Zantrel之---HEX/BIN转换"), kBlank, kBlank, kBlank);
-}
-void TfrmMain::tsCOMTestShow() {
-    showSerialPanels(QStringLiteral("Zantrel之---串口调试器"));
-}
-void TfrmMain::tsSerialMonShow() {
-    showSerialPanels(QStringLiteral("Zantrel之---串口监视器"));
-}
-void TfrmMain::tsHexEditorShow() {
-    showPanels(QStringLiteral("Zantrel之---HEX 变量编辑器"), kBlank, kBlank,
-               QStringLiteral("HEX File: ") + QString::fromStdString(m_state.HexFileName));
-}
-void TfrmMain::tsHexEDSettingsShow() {
-    showPanels(QStringLiteral("Zantrel之---HEX 变量设置"), kBlank, kBlank,
-               QStringLiteral("HEX File: ") + QString::fromStdString(m_state.HexFileName));
-}
-
+// Only the page that comes to the front runs its show step; the About page
+// has none.
 void TfrmMain::pageChanged(int index) {
-    QWidget* page = pcToolSet->widget(index);
-    if (page == RTCalc)
-        RTCalcShow();
-    else if (page == LEDCoder)
-        LEDCoderShow();
-    else if (page == ColorResister)
-        ColorResisterShow();
-    else if (page == tsHexBin)
-        tsHexBinShow();
-    else if (page == tsCOMTest)
-        tsCOMTestShow();
-    else if (page == tsSerialMon)
-        tsSerialMonShow();
-    else if (page == tsHexEditor)
-        tsHexEditorShow();
-    else if (page == tsHexEDSettings)
-        tsHexEDSettingsShow();
+    QWidget* shown = pcToolSet->widget(index);
+    for (ToolPage* page : m_pages) {
+        if (page->pageWidget() == shown) {
+            page->showStatus(*this);
+            sbBar1->repaint();
+            return;
+        }
+    }
 }
 
 void TfrmMain::btnExitClick() {
@@ -315,11 +272,21 @@ void TfrmMain::btnExitClick() {
 
 void TfrmMain::Timer1Timer() {
     setStatusPanel(4, clockText());
+    for (ToolPage* page : m_pages)
+        page->clockTick();
 }
 
-// The close sequence. Each tool adds its own teardown step here, in order.
+// The close sequence: every page may decline, then every page shuts down.
 void TfrmMain::FormCloseQuery(bool& CanClose) {
     CanClose = true;
+    for (ToolPage* page : m_pages) {
+        if (!page->closeQuery()) {
+            CanClose = false;
+            return;
+        }
+    }
+    for (ToolPage* page : m_pages)
+        page->closeDown();
     m_state.RomImage.release();
 }
 

@@ -12,12 +12,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-class ColorResisterPage;
 class Dialogs;
-class LedCoderPage;
 class PortEnumerator;
-class RtCalcPage;
+class ToolPage;
 
 struct MainWindowOptions {
     std::string settingsPath;
@@ -60,15 +59,8 @@ public:
     QWidget* TabSheet1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
-    // Page show handlers: each sets status panels 0 to 3 for its tool.
-    void RTCalcShow();
-    void LEDCoderShow();
-    void ColorResisterShow();
-    void tsHexBinShow();
-    void tsCOMTestShow();
-    void tsSerialMonShow();
-    void tsHexEditorShow();
-    void tsHexEDSettingsShow();
+    // The tool pages in tab order (the About page is not a tool).
+    const std::vector<ToolPage*>& pages() const { return m_pages; }
 
     void btnExitClick();
     void Timer1Timer();
@@ -85,8 +77,6 @@ private:
     void readRomSize();
     void allocateRomImage();
     void buildPortTables();
-    void showPanels(const QString& title, const QString& p1, const QString& p2, const QString& p3);
-    void showSerialPanels(const QString& title);
     void pageChanged(int index);
 
     AppState m_state;
@@ -94,10 +84,8 @@ private:
     std::unique_ptr<PortEnumerator> m_ownPorts;
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
-    RtCalcPage* m_rtCalcPage = nullptr;
-    LedCoderPage* m_ledCoderPage = nullptr;
+    std::vector<ToolPage*> m_pages;
     bool m_terminateRequested = false;
-    ColorResisterPage* m_colorResister = nullptr;
 };
 
 // The clock text of status panel 4.

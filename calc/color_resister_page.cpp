@@ -1,5 +1,7 @@
 #include "calc/color_resister_page.h"
 
+#include "app/page_support.h"
+#include "app/services.h"
 #include "calc/resistor_drawing.h"
 
 #include <QFontMetricsF>
@@ -209,11 +211,20 @@ E6 系列（允许偏差 ±20%）：
 } // namespace
 
 ColorResisterPage::ColorResisterPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ColorResister"));
     createResistorGroup();
     createColourButtons();
     createReferenceGroup();
     setBandCount(4);
     setInitialResistorState();
+}
+
+QString ColorResisterPage::tabCaption() const {
+    return QStringLiteral("色环电阻");
+}
+
+void ColorResisterPage::showStatus(StatusPanels& status) {
+    showPagePanels(status, QStringLiteral("Zantrel之---色环电阻识别"));
 }
 
 void ColorResisterPage::createResistorGroup() {

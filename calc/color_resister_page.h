@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tool_page.h"
 #include "calc/resistor_bands.h"
 
 #include <QGroupBox>
@@ -17,10 +18,14 @@ class ResistorPicture;
 // The colour-band resistor reader: one colour button per band and value,
 // the drawn resistor shows the chosen bands, and the value and tolerance
 // follow every click.
-class ColorResisterPage : public QWidget {
+class ColorResisterPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
     explicit ColorResisterPage(QWidget* parent = nullptr);
+
+    QWidget* pageWidget() override { return this; }
+    QString tabCaption() const override;
+    void showStatus(StatusPanels& status) override;
 
     // Back to black-brown-black-black-gold: 1 ohm, ±5 %.
     void setInitialResistorState();

@@ -1,5 +1,6 @@
 #include "calc/rt_calc_page.h"
 
+#include "app/page_support.h"
 #include "app/services.h"
 #include "calc/adc_keypad.h"
 #include "calc/adc_table.h"
@@ -139,10 +140,21 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
 
 RtCalcPage::RtCalcPage(Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
+    setObjectName(QStringLiteral("RTCalc"));
     createControls();
     connectControls();
+    writeRtGridHeader();
+    btnRTHelpClick();
     showTable();
     setCurrentCell({0, 1});
+}
+
+QString RtCalcPage::tabCaption() const {
+    return QStringLiteral("RT值计算");
+}
+
+void RtCalcPage::showStatus(StatusPanels& status) {
+    showPagePanels(status, QStringLiteral("Zantrel之---RT值计算"));
 }
 
 void RtCalcPage::createControls() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tool_page.h"
 #include "calc/rt_table.h"
 
 #include <QCheckBox>
@@ -18,10 +19,14 @@ struct Services;
 
 // The thermistor table and keypad page: the R-T grid with its data files, the
 // ADC lookup table in C or assembler, and the keypad codes.
-class RtCalcPage : public QWidget {
+class RtCalcPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
     explicit RtCalcPage(Services& services, QWidget* parent = nullptr);
+
+    QWidget* pageWidget() override { return this; }
+    QString tabCaption() const override;
+    void showStatus(StatusPanels& status) override;
 
     // Start-up steps.
     void writeRtGridHeader();

@@ -1,5 +1,6 @@
 #include "hexbin/hex_bin_page.h"
 
+#include "app/page_support.h"
 #include "app/services.h"
 #include "hexbin/file_io.h"
 #include "hexbin/hex_bin_convert.h"
@@ -57,22 +58,23 @@ Intel HEX 文件是文本文件，由若干条记录组成，每条记录占一�
 本页的转换和比较只处理 00 和 01 两种记录，即 64KB 以内的程序；遇到其他类型的记录时提示“无法辨认的HEX文件格式”。生成的 HEX 文件每行 16 个数据字节，以 :00000001FF 结束。
 )";
 
-// Field layouts and code tables line up only in a fixed-pitch font.
-QFont fixedPitchFont() {
-    QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(12);
-    return font;
-}
-
 } // namespace
 
 HexBinPage::HexBinPage(Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
+    setObjectName(QStringLiteral("tsHexBin"));
     createHexBinGroup();
     createCrcGroup();
     createTextGroup();
     connectControls();
+}
+
+QString HexBinPage::tabCaption() const {
+    return QStringLiteral("HEX/BIN");
+}
+
+void HexBinPage::showStatus(StatusPanels& status) {
+    showPagePanels(status, QStringLiteral("Zantrel之---HEX/BIN转换"));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tool_page.h"
 #include "hexbin/crc.h"
 #include "hexbin/hex_text.h"
 
@@ -21,10 +22,14 @@ struct HexImageResult;
 
 // The HEX/BIN page: conversion and compare of firmware images with the CRC
 // group on the left, byte tables in C or assembler on the right.
-class HexBinPage : public QWidget {
+class HexBinPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
     explicit HexBinPage(Services& services, QWidget* parent = nullptr);
+
+    QWidget* pageWidget() override { return this; }
+    QString tabCaption() const override;
+    void showStatus(StatusPanels& status) override;
 
     // Hex/Bin
     QGroupBox* GroupBox14 = nullptr;

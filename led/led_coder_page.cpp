@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/ini_file.h"
+#include "app/page_support.h"
 #include "app/services.h"
 #include "app/text_to_int.h"
 #include "led/glyph_list.h"
@@ -65,11 +66,22 @@ void PositionEdit::mouseReleaseEvent(QMouseEvent* event) {
 
 LedCoderPage::LedCoderPage(Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
+    setObjectName(QStringLiteral("LEDCoder"));
     createSettingsGroup();
     createResultGroup();
     connectControls();
-    // The lists are filled from the settings file by the start-up sequence.
+    // The lists are filled from the settings file by restoreFromSettings.
     showLayout(LedType::Led7);
+    setDiagonalOutlines();
+    showLedHelp();
+}
+
+QString LedCoderPage::tabCaption() const {
+    return QStringLiteral("LED 编码");
+}
+
+void LedCoderPage::showStatus(StatusPanels& status) {
+    showPagePanels(status, QStringLiteral("Zantrel之---LED编码器"));
 }
 
 void LedCoderPage::createSettingsGroup() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tool_page.h"
 #include "led/segment_layout.h"
 #include "led/segment_widget.h"
 #include "led/value_list_grid.h"
@@ -32,10 +33,15 @@ protected:
 
 // The LED segment encoder page: position schemes and saved patterns, the
 // clickable segment picture with the glyph list, and the code emitter.
-class LedCoderPage : public QWidget {
+class LedCoderPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
     explicit LedCoderPage(Services& services, QWidget* parent = nullptr);
+
+    QWidget* pageWidget() override { return this; }
+    QString tabCaption() const override;
+    void showStatus(StatusPanels& status) override;
+    void restoreFromSettings() override { restoreLed7Lists(); }
 
     LedType ledType() const;
 
