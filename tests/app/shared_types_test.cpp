@@ -1,3 +1,4 @@
+#include "app/code_output.h"
 #include "app/lookup_list.h"
 #include "app/rom_image.h"
 #include "app/text_to_int.h"
@@ -117,5 +118,38 @@ TEST(RomBuffer, RefusesNegativeSizesAndAllocatesOthers) {
     rom.release();
     EXPECT_FALSE(rom.valid());
 }
+
+struct CodeLineCase {
+    const char* name;
+    CodeLanguage language;
+    MarkerPlace place;
+    const char* dataDefine;
+    bool comma;
+    const char* expected;
+};
+
+class CodeDataLineTest : public ::testing::TestWithParam<CodeLineCase> {};
+
+TEST_P(CodeDataLineTest, LaysOutValueAndComment) {
+    const CodeLineCase& c = GetParam();
+    CodeOutputOptions options;
+    options.language = c.language;
+    options.markerPlace = c.place;
+    options.dataDefine = c.dataDefine;
+    options.hexMarker = "$";
+    EXPECT_EQ(codeDataLine(options, "0FF", c.comma, "\t\t", "12"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodeDataLineTest,
+    ::testing::Values(CodeLineCase{"CWithComma", CodeLanguage::C, MarkerPlace::Postfix, "DB", true,
+                                   "\t0x0FF,\t\t// 12"},
+                      CodeLineCase{"CLastLine", CodeLanguage::C, MarkerPlace::Prefix, "DB", false,
+                                   "\t0x0FF\t\t// 12"},
+                      CodeLineCase{"AsmPostfix", CodeLanguage::Assembler, MarkerPlace::Postfix,
+                                   "DW", true, "\tDW\t0FF$\t\t; 12"},
+                      CodeLineCase{"AsmPrefix", CodeLanguage::Assembler, MarkerPlace::Prefix, "DB",
+                                   false, "\tDB\t$0FF\t\t; 12"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
