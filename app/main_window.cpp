@@ -5,7 +5,7 @@
 #include "app/pending_page.h"
 #include "app/port_tables.h"
 #include "app/zantrel_application.h"
-#include "calc/color_resister_page.h"
+#include "calc/color_resistor_page.h"
 #include "calc/rt_calc_page.h"
 #include "hexbin/hex_bin_page.h"
 #include "led/led_coder_page.h"
@@ -148,7 +148,7 @@ void TfrmMain::createControls() {
 void TfrmMain::createPages() {
     auto* rtCalc = new RtCalcPage(services());
     auto* ledCoder = new LedCoderPage(services());
-    auto* colorResister = new ColorResisterPage;
+    auto* colorResister = new ColorResistorPage(services());
     auto* hexBin = new HexBinPage(services());
 
     const auto serialPanels = [](const char* title) {

@@ -19,9 +19,10 @@ struct KeypadOptions {
     bool combineKeys = true;
 };
 
-// N x (F / (R + Rk)) with N = R in circuit 1 and Rk in circuit 2, truncated.
-// R + Rk = 0 throws std::domain_error.
-int32_t keyCode(double r, double rk, int fullScale, AdcCircuit circuit);
+// N x F / (R + Rk) with N = R in circuit 1 and Rk in circuit 2, of the exact
+// values of the typed numbers, truncated toward zero. R + Rk = 0 throws
+// std::domain_error, a code beyond 32 bits std::range_error.
+int32_t keyCode(const mpq_class& r, const mpq_class& rk, int fullScale, AdcCircuit circuit);
 
 // The C array of key codes for the rows of `table` whose resistance cell is
 // not empty (rows are keys, column 0 the key's name), with every two-key

@@ -2,9 +2,8 @@
 
 #include "app/text_to_int.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -28,58 +27,61 @@ std::string hexCode(int32_t code) {
     return "0" + std::string(buf, end);
 }
 
-std::optional<double> parseCell(std::string_view text) {
-    return tryTextToFloat(trimText(text));
+// A cell's number twice: exactly for the code, as a double for the comment.
+struct CellNumber {
+    mpq_class exact;
+    double value;
+};
+
+std::optional<CellNumber> parseCell(std::string_view text) {
+    const std::string_view trimmed = trimText(text);
+    auto exact = exactDecimal(trimmed);
+    if (!exact)
+        return std::nullopt;
+    return CellNumber{std::move(*exact), *tryTextToFloat(trimmed)};
 }
 
 } // namespace
 
-int32_t truncateExact(double q) {
-    if (!std::isfinite(q))
-        throw std::range_error("code out of range");
-    const double nudged = q + std::copysign(1e-9 * std::max(1.0, std::fabs(q)), q);
-    const double t = std::trunc(nudged);
-    if (t < -2147483648.0 || t > 2147483647.0)
-        throw std::range_error("code out of range");
-    return static_cast<int32_t>(t);
-}
-
-int32_t computeAdcCode(double rt, double r, int fullScale, AdcCircuit circuit) {
-    const double sum = rt + r;
-    if (sum == 0)
+int32_t computeAdcCode(const mpq_class& rt, const mpq_class& r, int fullScale, AdcCircuit circuit) {
+    const mpq_class sum = rt + r;
+    if (sgn(sum) == 0)
         throw std::domain_error("division by zero");
-    const double upper = circuit == AdcCircuit::Circuit1 ? r : rt;
-    return truncateExact(fullScale * upper / sum);
+    const mpq_class& upper = circuit == AdcCircuit::Circuit1 ? r : rt;
+    const auto code = truncateToInt32(mpq_class(fullScale * upper / sum));
+    if (!code)
+        throw std::range_error("code out of range");
+    return *code;
 }
 
 std::string formatRtLine(int32_t code, double temperature, double resistance,
-                         const RtOutputOptions& options, bool commaFollows) {
+                         const CodeOutputOptions& options, bool commaFollows) {
     const std::string comment =
         formatFixed(temperature, 2, 3) + "\t\t" + formatFixed(resistance, 4, 3);
-    if (options.style == OutputStyle::C)
-        return "\t0x" + hexCode(code) + (commaFollows ? "," : "") + "\t// " + comment;
-    const std::string& word = options.dataWord.empty() ? std::string("DB") : options.dataWord;
-    const std::string number =
-        options.prefix ? options.hexMarker + hexCode(code) : hexCode(code) + options.hexMarker;
-    return "\t" + word + "\t" + number + "\t; " + comment;
+    if (options.language == CodeLanguage::Assembler && options.dataDefine.empty()) {
+        CodeOutputOptions withDb = options;
+        withDb.dataDefine = "DB";
+        return codeDataLine(withDb, hexCode(code), commaFollows, "\t", comment);
+    }
+    return codeDataLine(options, hexCode(code), commaFollows, "\t", comment);
 }
 
-std::variant<double, DividerError> parseDivider(std::string_view text) {
+std::variant<mpq_class, DividerError> parseDivider(std::string_view text) {
     const std::string_view trimmed = trimText(text);
     if (trimmed.empty())
         return DividerError::Blank;
-    if (auto r = tryTextToFloat(trimmed))
-        return *r;
+    if (auto r = exactDecimal(trimmed))
+        return std::move(*r);
     return DividerError::NotANumber;
 }
 
-bool emitRtTable(const RtTable& table, double r, AdcCircuit circuit, const RtOutputOptions& options,
+bool emitRtTable(const RtTable& table, const AdcDivider& divider, const CodeOutputOptions& options,
                  const LineSink& sink) {
-    const int fullScale = options.tenBits ? 1023 : 255;
-    if (options.style == OutputStyle::Asm)
+    const int fullScale = divider.tenBits ? 1023 : 255;
+    if (options.language == CodeLanguage::Assembler)
         sink("rtTable:");
     else
-        sink(options.tenBits ? "unsigned int rtTable[] = {" : "unsigned char rtTable[] = {");
+        sink(divider.tenBits ? "unsigned int rtTable[] = {" : "unsigned char rtTable[] = {");
 
     const auto complete = [&table](int row) {
         return !table.isBlank(RtTable::kTemperature, row) &&
@@ -91,13 +93,13 @@ bool emitRtTable(const RtTable& table, double r, AdcCircuit circuit, const RtOut
         const auto rt = parseCell(table.cell(RtTable::kResistance, row));
         if (!rt)
             return false;
-        const int32_t code = computeAdcCode(*rt, r, fullScale, circuit);
-        const auto temperature = parseCell(table.cell(RtTable::kTemperature, row));
+        const int32_t code = computeAdcCode(rt->exact, divider.r, fullScale, divider.circuit);
+        const auto temperature = tryTextToFloat(trimText(table.cell(RtTable::kTemperature, row)));
         if (!temperature)
             return false;
         const bool comma = row + 1 < table.rowCount() && complete(row + 1);
-        sink(formatRtLine(code, *temperature, *rt, options, comma));
+        sink(formatRtLine(code, *temperature, rt->value, options, comma));
     }
-    sink(options.style == OutputStyle::C ? "};" : "");
+    sink(options.language == CodeLanguage::C ? "};" : "");
     return true;
 }

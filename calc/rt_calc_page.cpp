@@ -1,5 +1,6 @@
 #include "calc/rt_calc_page.h"
 
+#include "app/code_output.h"
 #include "app/page_support.h"
 #include "app/services.h"
 #include "calc/adc_keypad.h"
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 
@@ -130,6 +130,14 @@ template <class T> T* named(T* widget, const char* name, const QRect& geometry) 
     return widget;
 }
 
+// Radio buttons of one choice, exclusive whatever their parents.
+void exclusiveGroup(QWidget* owner, std::initializer_list<QRadioButton*> buttons) {
+    auto* group = new QButtonGroup(owner);
+    group->setExclusive(true);
+    for (QRadioButton* button : buttons)
+        group->addButton(button);
+}
+
 QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(geometry);
@@ -200,9 +208,7 @@ void RtCalcPage::createControls() {
     rbCir2 =
         named(new QRadioButton(QStringLiteral("电路2"), this), "rbCir2", QRect(382, 178, 64, 20));
     rbCir1->setChecked(true);
-    auto* circuits = new QButtonGroup(this);
-    circuits->addButton(rbCir1);
-    circuits->addButton(rbCir2);
+    exclusiveGroup(this, {rbCir1, rbCir2});
 
     label(this, QStringLiteral("分压电阻：(单位: K欧)"), QRect(222, 260, 220, 16));
     label(this, QStringLiteral("R ="), QRect(222, 285, 28, 16));
@@ -216,6 +222,7 @@ void RtCalcPage::createControls() {
     rbRT10Bits = named(new QRadioButton(QStringLiteral("10 Bits"), gbBits), "rbRT10Bits",
                        QRect(112, 22, 90, 20));
     rbRT8Bits->setChecked(true);
+    exclusiveGroup(this, {rbRT8Bits, rbRT10Bits});
 
     // Keypad.
     gbKeypad = named(new QGroupBox(QStringLiteral("AD通道键值计算"), this), "gbKeypad",
@@ -225,6 +232,7 @@ void RtCalcPage::createControls() {
     rbADBTNSerial = named(new QRadioButton(QStringLiteral("串联方式"), gbKeypad), "rbADBTNSerial",
                           QRect(112, 20, 90, 20));
     rbADBTNParallel->setChecked(true);
+    exclusiveGroup(this, {rbADBTNParallel, rbADBTNSerial});
     cbADBTNCombineKeys =
         named(new QCheckBox(QStringLiteral("允许组合键(仅支持双键组合)"), gbKeypad),
               "cbADBTNCombineKeys", QRect(12, 44, 200, 20));
@@ -240,9 +248,7 @@ void RtCalcPage::createControls() {
     rbRTASMStyle = named(new QRadioButton(QStringLiteral("ASM 格式"), gbResult), "rbRTASMStyle",
                          QRect(10, 48, 80, 20));
     rbRTCStyle->setChecked(true);
-    auto* styles = new QButtonGroup(this);
-    styles->addButton(rbRTCStyle);
-    styles->addButton(rbRTASMStyle);
+    exclusiveGroup(this, {rbRTCStyle, rbRTASMStyle});
     edDB = named(new QLineEdit(QStringLiteral("DB"), gbResult), "edDB", QRect(92, 46, 56, 24));
     gbHexExpress = named(new QGroupBox(QStringLiteral("Hex Express"), gbResult), "gbHexExpress",
                          QRect(160, 12, 162, 64));
@@ -251,6 +257,7 @@ void RtCalcPage::createControls() {
     rbRTPostfix = named(new QRadioButton(QStringLiteral("Postfix"), gbHexExpress), "rbRTPostfix",
                         QRect(8, 40, 80, 20));
     rbRTPostfix->setChecked(true);
+    exclusiveGroup(this, {rbRTPrefix, rbRTPostfix});
     edRTFix =
         named(new QLineEdit(QStringLiteral("H"), gbHexExpress), "edRTFix", QRect(96, 27, 54, 24));
     for (QWidget* w : {static_cast<QWidget*>(edDB), static_cast<QWidget*>(rbRTPrefix),
@@ -259,11 +266,9 @@ void RtCalcPage::createControls() {
 
     mRT = named(new QPlainTextEdit(gbResult), "mRT", QRect(10, 84, 312, 336));
     mRT->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Generated code reads best in columns: a fixed-pitch font (with CJK
-    // glyphs for the help text), tabs every four characters, no wrapping.
-    QFont mono(QStringLiteral("WenQuanYi Micro Hei Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(font().pixelSize() > 0 ? font().pixelSize() : 12);
+    // Generated code reads best in columns: a fixed-pitch font, tabs every
+    // four characters, no wrapping.
+    const QFont mono = fixedPitchFont();
     mRT->setFont(mono);
     mRT->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char('x')) * 4);
     mRT->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -368,11 +373,11 @@ void RtCalcPage::btnRTFileClick() {
     if (!path)
         return;
     const auto records = readRtDataFile(utf8(*path));
-    if (!records) {
-        error(QStringLiteral("打开文件时出错!"));
+    if (const auto* failure = std::get_if<RtFileError>(&records)) {
+        fileError(*path, *failure);
         return;
     }
-    loadRtRecords(m_table, *records);
+    loadRtRecords(m_table, std::get<std::vector<RtRecord>>(records));
     showTable();
 }
 
@@ -386,16 +391,16 @@ void RtCalcPage::btnRTSaveClick() {
                                    QStringLiteral("文件覆盖"), MsgIcon::Warning,
                                    MsgButtons::OkCancel) != MsgResult::Ok)
         return;
-    switch (writeRtDataFile(utf8(*path), m_table)) {
-    case RtWriteResult::Ok:
-        break;
-    case RtWriteResult::OpenFailed:
-        error(QStringLiteral("打开文件时出错!"));
-        break;
-    case RtWriteResult::WriteFailed:
-        error(QStringLiteral("写入文件时出错!"));
-        break;
-    }
+    if (const auto failure = writeRtDataFile(utf8(*path), m_table))
+        fileError(*path, *failure);
+}
+
+void RtCalcPage::fileError(const QString& path, const RtFileError& failure) {
+    const QString what = failure.kind == RtFileError::WriteFailed
+                             ? QStringLiteral("写入文件时出错!")
+                             : QStringLiteral("打开文件时出错!");
+    showFileError(m_services.dialogs, path,
+                  what + QLatin1Char('\n') + QString::fromStdString(failure.reason));
 }
 
 void RtCalcPage::btnRTClearClick() {
@@ -450,22 +455,28 @@ void RtCalcPage::btnRTCalcClick() {
         edR->setFocus();
         return;
     }
-    RtOutputOptions options;
-    options.style = rbRTASMStyle->isChecked() ? OutputStyle::Asm : OutputStyle::C;
-    options.tenBits = rbRT10Bits->isChecked();
-    options.prefix = rbRTPrefix->isChecked();
-    options.dataWord = utf8(edDB->text());
+    CodeOutputOptions options;
+    options.language = rbRTASMStyle->isChecked() ? CodeLanguage::Assembler : CodeLanguage::C;
+    options.dataDefine = utf8(edDB->text());
     options.hexMarker = utf8(edRTFix->text());
-    const AdcCircuit circuit = rbCir1->isChecked() ? AdcCircuit::Circuit1 : AdcCircuit::Circuit2;
+    options.markerPlace = rbRTPrefix->isChecked() ? MarkerPlace::Prefix : MarkerPlace::Postfix;
+    AdcDivider adc;
+    adc.r = std::get<mpq_class>(divider);
+    adc.circuit = rbCir1->isChecked() ? AdcCircuit::Circuit1 : AdcCircuit::Circuit2;
+    adc.tenBits = rbRT10Bits->isChecked();
 
     mRT->clear();
-    const bool complete = emitRtTable(m_table, std::get<double>(divider), circuit, options,
-                                      [this](const std::string& line) { appendMemoLine(line); });
-    if (!complete) {
-        error(QStringLiteral("请正确填写电阻值!"));
-        setCurrentCell({1, std::max(currentCell().row, 1)});
-        sgRTVal->setFocus();
-    }
+    // A zero divisor or a code beyond 32 bits ends the table with the general
+    // message, after the lines before it.
+    runHandler(m_services.dialogs, [&] {
+        const bool complete = emitRtTable(
+            m_table, adc, options, [this](const std::string& line) { appendMemoLine(line); });
+        if (!complete) {
+            error(QStringLiteral("请正确填写电阻值!"));
+            setCurrentCell({1, std::max(currentCell().row, 1)});
+            sgRTVal->setFocus();
+        }
+    });
 }
 
 void RtCalcPage::btnRTHelpClick() {
@@ -475,17 +486,7 @@ void RtCalcPage::btnRTHelpClick() {
 }
 
 void RtCalcPage::Button1Click() {
-    // Selecting all moves the caret to the end and scrolls there; the user's
-    // view of the output stays where it was, the caret back at the start.
-    const int top = mRT->verticalScrollBar()->value();
-    const int left = mRT->horizontalScrollBar()->value();
-    mRT->selectAll();
-    mRT->copy();
-    QTextCursor cursor = mRT->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    mRT->setTextCursor(cursor);
-    mRT->verticalScrollBar()->setValue(top);
-    mRT->horizontalScrollBar()->setValue(left);
+    copyMemoToClipboard(mRT);
 }
 
 void RtCalcPage::rbRTCStyleClick() {
@@ -500,8 +501,8 @@ void RtCalcPage::rbRTASMStyleClick() {
         w->setEnabled(true);
 }
 
-// Bad numbers and zero divisors throw after the lines produced so far; the
-// application's handler shows the general message.
+// Bad numbers and zero divisors end the list with the general message, after
+// the lines produced so far.
 void RtCalcPage::btnADBTNCalcClick() {
     KeypadOptions options;
     options.tenBits = !rbRT8Bits->isChecked();
@@ -509,6 +510,8 @@ void RtCalcPage::btnADBTNCalcClick() {
     options.wiring = rbADBTNParallel->isChecked() ? KeyWiring::Parallel : KeyWiring::Series;
     options.combineKeys = cbADBTNCombineKeys->isChecked();
     mRT->clear();
-    computeKeyCodes(m_table, utf8(edR->text()), options,
-                    [this](const std::string& line) { appendMemoLine(line); });
+    runHandler(m_services.dialogs, [&] {
+        computeKeyCodes(m_table, utf8(edR->text()), options,
+                        [this](const std::string& line) { appendMemoLine(line); });
+    });
 }

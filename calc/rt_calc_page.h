@@ -98,6 +98,7 @@ private:
     void setCurrentCell(GridCell cell);
     void appendMemoLine(const std::string& line);
     void error(const QString& text);
+    void fileError(const QString& path, const RtFileError& failure);
 
     Services& m_services;
     RtTable m_table;

@@ -2,10 +2,14 @@
 
 #include "app/text_to_int.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -150,10 +154,10 @@ void clearRtTable(RtTable& table) {
     table.setCell(RtTable::kResistance, 1, {});
 }
 
-std::optional<std::vector<RtRecord>> readRtDataFile(const std::string& path) {
+std::variant<std::vector<RtRecord>, RtFileError> readRtDataFile(const std::string& path) {
     File f = openFile(path, "rb");
     if (!f)
-        return std::nullopt;
+        return RtFileError{RtFileError::OpenFailed, std::strerror(errno)};
     std::vector<RtRecord> records;
     std::string piece;
     int c = 0;
@@ -175,6 +179,9 @@ std::optional<std::vector<RtRecord>> readRtDataFile(const std::string& path) {
             continue;
         records.push_back({std::string(pieces[0]), std::string(resistance)});
     }
+    // A folder opens like a file and fails on the first read.
+    if (std::ferror(f.get()))
+        return RtFileError{RtFileError::ReadFailed, std::strerror(errno)};
     return records;
 }
 
@@ -189,22 +196,32 @@ void loadRtRecords(RtTable& table, const std::vector<RtRecord>& records) {
     }
 }
 
-RtWriteResult writeRtDataFile(const std::string& path, const RtTable& table) {
-    File f = openFile(path, "wb");
-    if (!f)
-        return RtWriteResult::OpenFailed;
+std::optional<RtFileError> writeRtDataFile(const std::string& path, const RtTable& table) {
+    std::string text;
     for (int row = 1; row < table.rowCount(); ++row) {
         if (table.isBlank(RtTable::kTemperature, row) || table.isBlank(RtTable::kResistance, row))
             continue;
-        std::string line(trimText(table.cell(RtTable::kTemperature, row)));
-        line += ',';
-        line += trimText(table.cell(RtTable::kResistance, row));
-        line += "\r\n";
-        if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size())
-            return RtWriteResult::WriteFailed;
+        text += trimText(table.cell(RtTable::kTemperature, row));
+        text += ',';
+        text += trimText(table.cell(RtTable::kResistance, row));
+        text += "\r\n";
     }
-    // Buffered bytes that cannot be written are a failed write too.
-    if (std::fflush(f.get()) != 0)
-        return RtWriteResult::WriteFailed;
-    return RtWriteResult::Ok;
+
+    // Unbuffered: a buffered flush that writes only part of its bytes (a full
+    // disk) still lets commit() succeed with a cut file. Writing the rest
+    // again gets the system's reason.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return RtFileError{RtFileError::OpenFailed, file.errorString().toStdString()};
+    qint64 written = 0;
+    const auto size = static_cast<qint64>(text.size());
+    while (written < size) {
+        const qint64 n = file.write(text.data() + written, size - written);
+        if (n <= 0)
+            return RtFileError{RtFileError::WriteFailed, file.errorString().toStdString()};
+        written += n;
+    }
+    if (!file.commit())
+        return RtFileError{RtFileError::WriteFailed, file.errorString().toStdString()};
+    return std::nullopt;
 }

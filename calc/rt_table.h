@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // Texts as the grid shows them: removes leading and trailing blanks and
@@ -76,18 +77,25 @@ struct RtRecord {
     friend bool operator==(const RtRecord&, const RtRecord&) = default;
 };
 
-// Records of a .dat file; nullopt when it cannot be opened. Lines are read in
-// pieces of at most 249 bytes, each handled as a line of its own; a line is
-// split at commas (empty pieces ignored), the second piece is cut at its first
-// CR or LF, and lines without both texts are skipped.
-std::optional<std::vector<RtRecord>> readRtDataFile(const std::string& path);
+// A .dat file that could not be opened, read or written, with the system's
+// reason.
+struct RtFileError {
+    enum Kind { OpenFailed, ReadFailed, WriteFailed } kind;
+    std::string reason;
+};
+
+// Records of a .dat file. Lines are read in pieces of at most 249 bytes, each
+// handled as a line of its own; a line is split at commas (empty pieces
+// ignored), the second piece is cut at its first CR or LF, and lines without
+// both texts are skipped. A file that cannot be read to its end (a folder, a
+// failing disk) is an error, not an empty table.
+std::variant<std::vector<RtRecord>, RtFileError> readRtDataFile(const std::string& path);
 
 // Writes the records over rows 1, 2, ... without erasing later rows, keeping
 // one empty-looking row after the last record visible.
 void loadRtRecords(RtTable& table, const std::vector<RtRecord>& records);
 
-enum class RtWriteResult { Ok, OpenFailed, WriteFailed };
-
 // Writes every row whose two cells are not blank as "temperature,resistance"
-// (both trimmed) and CR LF.
-RtWriteResult writeRtDataFile(const std::string& path, const RtTable& table);
+// (both trimmed) and CR LF. The file is written beside the target and renamed
+// over it at the end, so a failed write leaves the old file as it was.
+std::optional<RtFileError> writeRtDataFile(const std::string& path, const RtTable& table);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -103,14 +104,49 @@ TEST(KeyCodes, EveryEntryOfALongKeyList) {
 }
 
 TEST(KeyCodes, ExactQuotientsGiveTheFullScale) {
-    EXPECT_EQ(keyCode(0.47, 0, 256, AdcCircuit::Circuit1), 256);
-    EXPECT_EQ(keyCode(0.47, 0, 1024, AdcCircuit::Circuit1), 1024);
+    const mpq_class zero;
     for (int thousandths = 1; thousandths <= 100000; ++thousandths) {
-        const double r = thousandths / 1000.0;
-        ASSERT_EQ(keyCode(r, 0, 256, AdcCircuit::Circuit1), 256) << "R=" << r;
-        ASSERT_EQ(keyCode(r, 3 * r, 1024, AdcCircuit::Circuit2), 768) << "R=" << r;
+        const mpq_class r(thousandths, 1000);
+        ASSERT_EQ(keyCode(r, zero, 256, AdcCircuit::Circuit1), 256) << "R=" << r.get_d();
+        ASSERT_EQ(keyCode(r, 3 * r, 1024, AdcCircuit::Circuit2), 768) << "R=" << r.get_d();
     }
 }
+
+struct KeyCase {
+    const char* r;
+    const char* resistance; // one key, parallel wiring
+    bool tenBits;
+    AdcCircuit circuit;
+    const char* line;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "R=" << c.r << " Rk=" << c.resistance;
+}
+
+class KeyCodeOfTypedNumbers : public ::testing::TestWithParam<KeyCase> {};
+
+// The code is the exact quotient of the numbers as typed, truncated; the
+// comment is unchanged.
+TEST_P(KeyCodeOfTypedNumbers, IsTruncatedExactly) {
+    const KeyCase& c = GetParam();
+    const auto lines = run(keys({{"K", c.resistance}}), c.r,
+                           options(KeyWiring::Parallel, c.circuit, true, c.tenBits));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCodeOfTypedNumbers,
+    ::testing::Values(
+        // Exactly the full scale: one more than the largest reading.
+        KeyCase{"0.47", "0", false, AdcCircuit::Circuit1, "\t256,\t// K:\t\t0.000K"},
+        KeyCase{"0.47", "0", true, AdcCircuit::Circuit1, "\t1024,\t// K:\t\t0.000K"},
+        // A few parts in 10^10 below an integer: the integer below.
+        KeyCase{"10", "558.888888", true, AdcCircuit::Circuit2,
+                "\t1005,\t// K:\t\t558.889K"}, // 1005.99999997
+        KeyCase{"4.75", "7.41000001", false, AdcCircuit::Circuit1,
+                "\t99,\t// K:\t\t7.410K"})); // 99.9999999
 
 TEST(KeyCodes, BadNumbersThrowAfterTheLinesBeforeThem) {
     std::vector<std::string> lines;

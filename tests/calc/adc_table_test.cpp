@@ -10,8 +10,15 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// The exact value of a number as typed.
+mpq_class typed(const char* text) {
+    const auto value = exactDecimal(text);
+    EXPECT_TRUE(value.has_value()) << text;
+    return value.value_or(mpq_class(0));
+}
+
 struct CodeCase {
-    double rt, r;
+    const char *rt, *r;
     int fullScale;
     AdcCircuit circuit;
     int32_t code;
@@ -26,7 +33,7 @@ class AdcCode : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(AdcCode, IsTheTruncatedDividerRatio) {
     const CodeCase& c = GetParam();
-    EXPECT_EQ(computeAdcCode(c.rt, c.r, c.fullScale, c.circuit), c.code);
+    EXPECT_EQ(computeAdcCode(typed(c.rt), typed(c.r), c.fullScale, c.circuit), c.code);
 }
 
 constexpr auto C1 = AdcCircuit::Circuit1;
@@ -34,39 +41,54 @@ constexpr auto C2 = AdcCircuit::Circuit2;
 
 INSTANTIATE_TEST_SUITE_P(
     Dividers, AdcCode,
-    ::testing::Values(CodeCase{10, 4.75, 255, C1, 82}, CodeCase{10, 4.75, 255, C2, 172},
-                      CodeCase{4.75, 4.75, 255, C1, 127}, CodeCase{4.75, 4.75, 255, C2, 127},
-                      CodeCase{4.75, 4.75, 1023, C1, 511}, CodeCase{0, 4.75, 255, C1, 255},
-                      CodeCase{0, 4.75, 1023, C1, 1023}, CodeCase{0, 4.75, 255, C2, 0},
+    ::testing::Values(CodeCase{"10", "4.75", 255, C1, 82}, CodeCase{"10", "4.75", 255, C2, 172},
+                      CodeCase{"4.75", "4.75", 255, C1, 127},
+                      CodeCase{"4.75", "4.75", 255, C2, 127},
+                      CodeCase{"4.75", "4.75", 1023, C1, 511}, CodeCase{"0", "4.75", 255, C1, 255},
+                      CodeCase{"0", "4.75", 1023, C1, 1023}, CodeCase{"0", "4.75", 255, C2, 0},
                       // Naive double arithmetic gives 254 here.
-                      CodeCase{0, 2.2, 255, C1, 255}, CodeCase{0, 2.2, 1023, C1, 1023},
+                      CodeCase{"0", "2.2", 255, C1, 255}, CodeCase{"0", "2.2", 1023, C1, 1023},
                       // 254.995 is not an integer: still truncated, not rounded.
-                      CodeCase{0.0001, 4.75, 255, C1, 254}, CodeCase{1, 1, -255, C1, -127}));
+                      CodeCase{"0.0001", "4.75", 255, C1, 254},
+                      CodeCase{"1", "1", -255, C1, -127}));
+
+// Quotients a few parts in 10^10 below an integer belong to the integer below.
+INSTANTIATE_TEST_SUITE_P(
+    JustBelowAnInteger, AdcCode,
+    ::testing::Values(CodeCase{"591.7647", "10", 1023, C2, 0x03ed},     // 1005.99999983
+                      CodeCase{"1206.4999", "4.75", 255, C2, 0x0fd},    // 253.99999992
+                      CodeCase{"66.7277", "97.7601", 1023, C1, 0x025f}, // 607.99999939
+                      CodeCase{"0", "2.2", 255, C1, 0x0ff}));
 
 // Rt = 0 in circuit 1 must give exactly F for every divider value, and Rt = R
 // exactly F / 2 truncated.
 TEST(AdcCode, ExactQuotientsAreNeverTruncatedBelowTheInteger) {
+    const mpq_class zero;
     for (int fullScale : {255, 1023}) {
         for (int hundredths = 1; hundredths <= 100000; ++hundredths) {
-            const double r = hundredths / 100.0;
-            ASSERT_EQ(computeAdcCode(0, r, fullScale, C1), fullScale) << "R=" << r;
-            ASSERT_EQ(computeAdcCode(r, r, fullScale, C2), fullScale / 2) << "R=" << r;
+            const mpq_class r(hundredths, 100);
+            ASSERT_EQ(computeAdcCode(zero, r, fullScale, C1), fullScale) << "R=" << r.get_d();
+            ASSERT_EQ(computeAdcCode(r, r, fullScale, C2), fullScale / 2) << "R=" << r.get_d();
             ASSERT_EQ(computeAdcCode(3 * r, r, fullScale + 1, C2), (fullScale + 1) * 3 / 4)
-                << "R=" << r;
+                << "R=" << r.get_d();
         }
     }
 }
 
 TEST(AdcCode, ZeroDivisorAndOverflowThrow) {
-    EXPECT_THROW(computeAdcCode(-4.75, 4.75, 255, C1), std::domain_error);
-    EXPECT_THROW(computeAdcCode(-4.75, 4.75000001, 255, C1), std::range_error);
+    EXPECT_THROW(computeAdcCode(typed("-4.75"), typed("4.75"), 255, C1), std::domain_error);
+    EXPECT_THROW(computeAdcCode(typed("-4.75"), typed("4.75000001"), 255, C1), std::range_error);
+    // A sum that cancels in double arithmetic but not exactly is no zero
+    // divisor: the quotient, -10^20, is out of range.
+    EXPECT_THROW(computeAdcCode(typed("-1"), typed("1.00000000000000000001"), 1, C2),
+                 std::range_error);
 }
 
 struct LineCase {
     const char* name;
     int32_t code;
     double temperature, resistance;
-    RtOutputOptions options;
+    CodeOutputOptions options;
     bool comma;
     const char* line;
 };
@@ -82,11 +104,11 @@ TEST_P(RtLine, HasTheExactFormat) {
     EXPECT_EQ(formatRtLine(c.code, c.temperature, c.resistance, c.options, c.comma), c.line);
 }
 
-RtOutputOptions asmOptions(bool prefix, std::string word, std::string marker) {
-    RtOutputOptions o;
-    o.style = OutputStyle::Asm;
-    o.prefix = prefix;
-    o.dataWord = std::move(word);
+CodeOutputOptions asmOptions(bool prefix, std::string word, std::string marker) {
+    CodeOutputOptions o;
+    o.language = CodeLanguage::Assembler;
+    o.markerPlace = prefix ? MarkerPlace::Prefix : MarkerPlace::Postfix;
+    o.dataDefine = std::move(word);
     o.hexMarker = std::move(marker);
     return o;
 }
@@ -131,56 +153,63 @@ struct Emitted {
     std::vector<std::string> lines;
 };
 
-Emitted emit(const RtTable& t, double r, AdcCircuit circuit, const RtOutputOptions& options) {
+Emitted emit(const RtTable& t, const char* r, AdcCircuit circuit,
+             const CodeOutputOptions& options = {}, bool tenBits = false) {
     Emitted e;
-    e.ok =
-        emitRtTable(t, r, circuit, options, [&e](const std::string& l) { e.lines.push_back(l); });
+    e.ok = emitRtTable(t, {typed(r), circuit, tenBits}, options,
+                       [&e](const std::string& l) { e.lines.push_back(l); });
     return e;
 }
 
 TEST(EmitRtTable, CTableOfTheWorkedExample) {
-    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), 4.75, C1, {});
+    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), "4.75", C1);
     EXPECT_TRUE(e.ok);
     EXPECT_THAT(e.lines, ElementsAre("unsigned char rtTable[] = {", "\t0x052,\t// 25.00\t\t10.0000",
                                      "\t0x054\t// 26.00\t\t9.6000", "};"));
 }
 
 TEST(EmitRtTable, AssemblerTableEndsWithAnEmptyLine) {
-    RtOutputOptions o = asmOptions(false, "DB", "H");
-    o.tenBits = true;
-    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), 4.75, C2, o);
+    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), "4.75", C2,
+                           asmOptions(false, "DB", "H"), true);
     EXPECT_THAT(e.lines, ElementsAre("rtTable:", "\tDB\t02b5H\t; 25.00\t\t10.0000",
                                      "\tDB\t02acH\t; 26.00\t\t9.6000", ""));
 }
 
 TEST(EmitRtTable, CommaOnlyBeforeACompleteNextRow) {
-    RtOutputOptions tenBits;
-    tenBits.tenBits = true;
     const Emitted e = emit(tableOf({{"1", "10"}, {"2", ""}, {"3", "0"}, {"4", "4.75"}, {" ", "1"}}),
-                           4.75, C1, tenBits);
+                           "4.75", C1, {}, true);
     EXPECT_THAT(e.lines,
                 ElementsAre("unsigned int rtTable[] = {", "\t0x0149\t// 1.00\t\t10.0000",
                             "\t0x03ff,\t// 3.00\t\t0.0000", "\t0x01ff\t// 4.00\t\t4.7500", "};"));
 }
 
 TEST(EmitRtTable, EmptyTableGivesHeaderAndFooter) {
-    EXPECT_THAT(emit(RtTable{}, 4.75, C1, {}).lines,
+    EXPECT_THAT(emit(RtTable{}, "4.75", C1).lines,
                 ElementsAre("unsigned char rtTable[] = {", "};"));
 }
 
 TEST(EmitRtTable, ABadCellStopsWithoutFooter) {
     for (const auto& bad : {std::pair<std::string, std::string>{"30", "ten"}, {"warm", "8"}}) {
-        const Emitted e = emit(tableOf({{"25", "10"}, bad, {"31", "7"}}), 4.75, C1, {});
+        const Emitted e = emit(tableOf({{"25", "10"}, bad, {"31", "7"}}), "4.75", C1);
         EXPECT_FALSE(e.ok);
         EXPECT_THAT(e.lines,
                     ElementsAre("unsigned char rtTable[] = {", "\t0x052,\t// 25.00\t\t10.0000"));
     }
 }
 
+// The codes come from the cells' texts; the comment shows the same numbers
+// as before.
+TEST(EmitRtTable, CodesOfTheTypedNumbersJustBelowAnInteger) {
+    const Emitted e = emit(tableOf({{"-5", "591.7647"}, {"0", "0"}}), "10", C2, {}, true);
+    EXPECT_THAT(e.lines,
+                ElementsAre("unsigned int rtTable[] = {", "\t0x03ed,\t// -5.00\t\t591.7647",
+                            "\t0x00\t// 0.00\t\t0.0000", "};"));
+}
+
 TEST(ParseDivider, BlankAndBadAreDifferentErrors) {
     EXPECT_EQ(std::get<DividerError>(parseDivider(" \t")), DividerError::Blank);
     EXPECT_EQ(std::get<DividerError>(parseDivider("4,75")), DividerError::NotANumber);
-    EXPECT_DOUBLE_EQ(std::get<double>(parseDivider(" 4.75 ")), 4.75);
+    EXPECT_EQ(std::get<mpq_class>(parseDivider(" 4.75 ")), mpq_class(19, 4));
 }
 
 } // namespace

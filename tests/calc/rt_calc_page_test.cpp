@@ -1,6 +1,7 @@
 #include "calc/rt_calc_page.h"
 
-#include "tests/support/main_window_fixture.h"
+#include "tests/calc/radio_choice.h"
+#include "tests/support/page_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,6 +9,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <ostream>
 
 namespace {
@@ -16,27 +20,18 @@ const QString kGeneralError = QStringLiteral("程序产生异常！请检查输�
 const QString kKeypadHeader =
     QStringLiteral("unsigned int waADButtons[]={      // AD bound value for each button\n");
 
-class RtCalcPageTest : public MainWindowTest {
+class RtCalcPageTest : public PageTest<RtCalcPage> {
 protected:
-    RtCalcPage& page() {
-        if (!window)
-            start();
-        auto* p = qobject_cast<RtCalcPage*>(window->RTCalc);
-        EXPECT_NE(p, nullptr);
-        return *p;
-    }
-
-    void open() {
-        page();
-        showPage(window->RTCalc);
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
+    void SetUp() override {
+        makePage();
+        page->activateWindow();
+        QApplication::setActiveWindow(page.get());
     }
 
     // Types into grid row `row` (data rows count from 1) as the user would
     // leave it after editing.
     void setRow(int row, const QString& temperature, const QString& resistance) {
-        QTableWidget* grid = page().sgRTVal;
+        QTableWidget* grid = page->sgRTVal;
         if (grid->rowCount() < row)
             grid->setRowCount(row);
         for (int col = 0; col < 2; ++col) {
@@ -49,7 +44,7 @@ protected:
     }
 
     QString cellText(int row, int col) {
-        QTableWidgetItem* item = page().sgRTVal->item(row - 1, col);
+        QTableWidgetItem* item = page->sgRTVal->item(row - 1, col);
         return item ? item->text() : QString();
     }
 
@@ -61,6 +56,19 @@ protected:
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    // The one message of a failed file operation: the path, what failed and
+    // the system's reason.
+    void expectFileError(const std::string& path, const QString& what) {
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        const QString prefix =
+            QString::fromStdString(path) + QLatin1Char('\n') + what + QLatin1Char('\n');
+        EXPECT_TRUE(dialogs.shown()[0].text.startsWith(prefix))
+            << dialogs.shown()[0].text.toStdString();
+        EXPECT_GT(dialogs.shown()[0].text.size(), prefix.size()) << "the system's reason";
+        EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("错误"));
+        EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
+    }
 };
 
 QString helpText() {
@@ -78,7 +86,7 @@ QString helpText() {
 }
 
 TEST_F(RtCalcPageTest, StartsWithHeaderHelpAndTheInitialSettings) {
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     EXPECT_EQ(p.sgRTVal->horizontalHeaderItem(0)->text(), QStringLiteral("温度"));
     EXPECT_EQ(p.sgRTVal->horizontalHeaderItem(1)->text(), QStringLiteral("阻值(K欧)"));
     EXPECT_EQ(p.sgRTVal->rowCount(), 1) << "header and one data row";
@@ -127,9 +135,28 @@ TEST_F(RtCalcPageTest, StartsWithHeaderHelpAndTheInitialSettings) {
     EXPECT_FALSE(p.Image1->pixmap().isNull());
 }
 
+TEST_F(RtCalcPageTest, ShowsItsTitleInTheStatusBar) {
+    page->showStatus(panels);
+    EXPECT_EQ(panels.texts[0], QStringLiteral("Zantrel之---RT值计算"));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(panels.texts[static_cast<size_t>(i)], QStringLiteral(" ")) << "panel " << i;
+}
+
+TEST_F(RtCalcPageTest, EachSetOfRadioButtonsIsOneChoice) {
+    RtCalcPage& p = *page;
+    click(p.rbRTASMStyle); // enables the hex marker choice
+    const std::vector<std::vector<QAbstractButton*>> choices = {
+        {p.rbCir1, p.rbCir2},
+        {p.rbRT8Bits, p.rbRT10Bits},
+        {p.rbRTCStyle, p.rbRTASMStyle},
+        {p.rbRTPrefix, p.rbRTPostfix},
+        {p.rbADBTNParallel, p.rbADBTNSerial}};
+    for (const auto& choice : choices)
+        expectOneExclusiveChoice(choice);
+}
+
 TEST_F(RtCalcPageTest, OptionsAreEnabledWithTheirSwitches) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     const std::vector<QWidget*> asmOnly = {p.edDB, p.rbRTPrefix, p.rbRTPostfix, p.edRTFix};
     for (QWidget* w : asmOnly)
         EXPECT_FALSE(w->isEnabled());
@@ -147,8 +174,7 @@ TEST_F(RtCalcPageTest, OptionsAreEnabledWithTheirSwitches) {
 }
 
 TEST_F(RtCalcPageTest, TypingAndEnterFillTheTable) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     p.edTStep->setText(QStringLiteral("0.5"));
     p.sgRTVal->setFocus();
     p.sgRTVal->setCurrentCell(0, 0);
@@ -201,8 +227,7 @@ class EnterErrors : public RtCalcPageTest, public ::testing::WithParamInterface<
 
 TEST_P(EnterErrors, ShowTheirMessage) {
     const EnterErrorCase& c = GetParam();
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     p.edTStep->setText(QString::fromUtf8(c.step));
     setRow(1, QString::fromUtf8(c.temperature), QString::fromUtf8(c.resistance));
     p.sgRTVal->setCurrentCell(0, 1);
@@ -223,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtCalcPageTest, CalculatesTheCTableOfTheWorkedExample) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, "25", "10");
     setRow(2, "26", "9.6");
     click(p.btnRTCalc);
@@ -240,8 +264,7 @@ TEST_F(RtCalcPageTest, CalculatesTheCTableOfTheWorkedExample) {
 }
 
 TEST_F(RtCalcPageTest, CalculatesAssemblerWithTheChosenMarkers) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, "25", "10");
     setRow(2, "26", "0");
     p.edR->setText(QStringLiteral("2.2"));
@@ -257,8 +280,7 @@ TEST_F(RtCalcPageTest, CalculatesAssemblerWithTheChosenMarkers) {
 }
 
 TEST_F(RtCalcPageTest, ABadCellStopsTheTableWithoutFooter) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, "25", "10");
     setRow(2, "26", "9,6");
     setRow(3, "27", "9.2");
@@ -273,8 +295,7 @@ TEST_F(RtCalcPageTest, ABadCellStopsTheTableWithoutFooter) {
 }
 
 TEST_F(RtCalcPageTest, ADividerThatIsBlankOrNotANumberLeavesTheOutput) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, "25", "10");
     p.edR->setText(QStringLiteral("  "));
     click(p.btnRTCalc);
@@ -288,9 +309,31 @@ TEST_F(RtCalcPageTest, ADividerThatIsBlankOrNotANumberLeavesTheOutput) {
     EXPECT_EQ(p.mRT->toPlainText(), helpText());
 }
 
-TEST_F(RtCalcPageTest, AZeroDivisorGoesToTheGeneralHandler) {
-    open();
-    RtCalcPage& p = page();
+// Codes are the truncated exact values of the typed numbers; the comments
+// show the numbers as before.
+TEST_F(RtCalcPageTest, CodesJustBelowAnIntegerAreTruncatedExactly) {
+    RtCalcPage& p = *page;
+    setRow(1, "-5", "591.7647");
+    p.edR->setText(QStringLiteral("10"));
+    click(p.rbCir2);
+    click(p.rbRT10Bits);
+    click(p.btnRTCalc);
+    EXPECT_EQ(p.mRT->toPlainText(), QStringLiteral("unsigned int rtTable[] = {\n"
+                                                   "\t0x03ed\t// -5.00\t\t591.7647\n"
+                                                   "};\n"));
+
+    setRow(1, "K", "0");
+    p.edR->setText(QStringLiteral("0.47"));
+    click(p.rbCir1);
+    click(p.rbRT8Bits);
+    click(p.btnADBTNCalc);
+    EXPECT_EQ(p.mRT->toPlainText(), kKeypadHeader + QStringLiteral("\t256,\t// K:\t\t0.000K\n"
+                                                                   "};\n"));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(RtCalcPageTest, AZeroDivisorShowsTheGeneralMessage) {
+    RtCalcPage& p = *page;
     setRow(1, "25", "10");
     setRow(2, "26", "-4.75");
     click(p.btnRTCalc);
@@ -300,8 +343,7 @@ TEST_F(RtCalcPageTest, AZeroDivisorGoesToTheGeneralHandler) {
 }
 
 TEST_F(RtCalcPageTest, KeypadCodes) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, "UP", "10");
     setRow(2, "DN", "22");
     click(p.rbCir2);
@@ -322,8 +364,7 @@ TEST_F(RtCalcPageTest, KeypadCodes) {
 }
 
 TEST_F(RtCalcPageTest, KeypadWithABadDividerShowsTheGeneralMessageAndTheHeader) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, "1", "10");
     p.edR->setText(QStringLiteral("R4.75"));
     click(p.btnADBTNCalc);
@@ -332,8 +373,7 @@ TEST_F(RtCalcPageTest, KeypadWithABadDividerShowsTheGeneralMessageAndTheHeader) 
 }
 
 TEST_F(RtCalcPageTest, LoadsADataFileOverTheTable) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     for (int row = 1; row <= 5; ++row)
         setRow(row, QString::number(row), QStringLiteral("old"));
     ASSERT_EQ(p.sgRTVal->rowCount(), 5);
@@ -350,16 +390,26 @@ TEST_F(RtCalcPageTest, LoadsADataFileOverTheTable) {
     EXPECT_EQ(cellText(3, 1), QStringLiteral("8"));
     EXPECT_EQ(cellText(4, 1), QStringLiteral("old"));
     EXPECT_EQ(p.sgRTVal->rowCount(), 5);
+}
 
-    dialogs.answerOpen(QString::fromStdString(dir.file("missing.dat")));
-    click(p.btnRTFile);
-    expectOneMessage(QStringLiteral("打开文件时出错!"), QStringLiteral("错误"), MsgIcon::Error);
-    EXPECT_EQ(cellText(1, 0), QStringLiteral("20"));
+// A file that cannot be opened, and a folder that opens but cannot be read,
+// leave the table as it was.
+TEST_F(RtCalcPageTest, AFileThatCannotBeReadShowsItsPathAndReason) {
+    RtCalcPage& p = *page;
+    setRow(1, "20", "15.2");
+    for (const std::string& path : {dir.file("missing.dat"), dir.path()}) {
+        dialogs.clear();
+        dialogs.answerOpen(QString::fromStdString(path));
+        click(p.btnRTFile);
+        expectFileError(path, QStringLiteral("打开文件时出错!"));
+        EXPECT_EQ(cellText(1, 0), QStringLiteral("20"));
+        EXPECT_EQ(cellText(1, 1), QStringLiteral("15.2"));
+        EXPECT_EQ(p.sgRTVal->rowCount(), 1);
+    }
 }
 
 TEST_F(RtCalcPageTest, SavesCompleteRowsAndAsksBeforeOverwriting) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     setRow(1, " 20", "15.2 ");
     setRow(2, "21", "");
     setRow(3, "22", "14");
@@ -380,16 +430,46 @@ TEST_F(RtCalcPageTest, SavesCompleteRowsAndAsksBeforeOverwriting) {
     dialogs.answerMessage(MsgResult::Ok);
     click(p.btnRTSave);
     EXPECT_EQ(readFileBytes(path), "20,15.2\r\n22,14\r\n");
+}
 
-    dialogs.clear();
-    dialogs.answerSave(QString::fromStdString(dir.file("no-such-folder/out.dat")));
+TEST_F(RtCalcPageTest, AFailedSaveShowsThePathAndReasonAndKeepsTheOldFile) {
+    RtCalcPage& p = *page;
+    for (int row = 1; row <= 100; ++row)
+        setRow(row, QString::number(row), QStringLiteral("10.5"));
+
+    const std::string missingFolder = dir.file("no-such-folder/out.dat");
+    dialogs.answerSave(QString::fromStdString(missingFolder));
     click(p.btnRTSave);
-    expectOneMessage(QStringLiteral("打开文件时出错!"), QStringLiteral("错误"), MsgIcon::Error);
+    expectFileError(missingFolder, QStringLiteral("打开文件时出错!"));
+
+    // A file-size limit fails the write like a full disk, for root too.
+    const std::string path = dir.file("old.dat");
+    writeFileBytes(path, "1,2\r\n");
+    dialogs.clear();
+    dialogs.answerSave(QString::fromStdString(path));
+    dialogs.answerMessage(MsgResult::Ok); // overwrite
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    click(p.btnRTSave);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("文件覆盖"));
+    const ScriptedDialogs::Shown failure = dialogs.shown()[1];
+    EXPECT_TRUE(failure.text.startsWith(QString::fromStdString(path) +
+                                        QStringLiteral("\n写入文件时出错!\n")))
+        << failure.text.toStdString();
+    EXPECT_EQ(failure.title, QStringLiteral("错误"));
+    EXPECT_EQ(failure.icon, MsgIcon::Error);
+    EXPECT_EQ(readFileBytes(path), "1,2\r\n");
 }
 
 TEST_F(RtCalcPageTest, ClearingThenGrowingBringsBackOldTemperatures) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     for (int row = 1; row <= 4; ++row)
         setRow(row, QString::number(row * 10), QString::number(row));
     click(p.btnRTClear);
@@ -409,8 +489,7 @@ TEST_F(RtCalcPageTest, ClearingThenGrowingBringsBackOldTemperatures) {
 }
 
 TEST_F(RtCalcPageTest, CopyPutsTheOutputOnTheClipboardAndDropsTheSelection) {
-    open();
-    RtCalcPage& p = page();
+    RtCalcPage& p = *page;
     QApplication::clipboard()->clear();
     click(p.Button1);
     EXPECT_EQ(QApplication::clipboard()->text(), helpText());

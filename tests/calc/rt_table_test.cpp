@@ -5,12 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <ostream>
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // A table with the given data rows (row 1 on) and one row count.
 RtTable tableOf(std::vector<std::pair<std::string, std::string>> rows, int rowCount) {
@@ -255,8 +260,8 @@ TEST_P(ReadDat, GivesTheRecords) {
     TempDir dir;
     writeFileBytes(dir.file("t.dat"), GetParam().bytes);
     const auto records = readRtDataFile(dir.file("t.dat"));
-    ASSERT_TRUE(records.has_value());
-    EXPECT_EQ(*records, GetParam().records);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RtRecord>>(records));
+    EXPECT_EQ(std::get<std::vector<RtRecord>>(records), GetParam().records);
 }
 
 // 249 bytes end the first read of a longer line; the rest is read as a line of
@@ -276,9 +281,22 @@ INSTANTIATE_TEST_SUITE_P(
         DatCase{"LongLineReadInPieces", kLongLine, {{"1", std::string(247, '9')}, {"5", "6"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadDat, MissingFileIsAnError) {
+// A folder opens like a file on this system but cannot be read: that is no
+// empty table.
+TEST(ReadDat, MissingFileAndFolderAreErrorsWithTheirReason) {
     TempDir dir;
-    EXPECT_FALSE(readRtDataFile(dir.file("none.dat")).has_value());
+    const struct {
+        std::string path;
+        RtFileError::Kind kind;
+    } cases[] = {{dir.file("none.dat"), RtFileError::OpenFailed},
+                 {dir.path(), RtFileError::ReadFailed}};
+    for (const auto& c : cases) {
+        const auto result = readRtDataFile(c.path);
+        const auto* failure = std::get_if<RtFileError>(&result);
+        ASSERT_NE(failure, nullptr) << c.path;
+        EXPECT_EQ(failure->kind, c.kind) << c.path;
+        EXPECT_THAT(failure->reason, Not(IsEmpty())) << c.path;
+    }
 }
 
 TEST(LoadRtRecords, OverwritesFromRowOneAndKeepsLaterRows) {
@@ -302,22 +320,62 @@ TEST(LoadRtRecords, OverwritesFromRowOneAndKeepsLaterRows) {
 TEST(WriteDat, WritesCompleteRowsTrimmedWithCrLf) {
     TempDir dir;
     const RtTable t = tableOf({{"20", "15.2"}, {"21", " "}, {" 22 ", "14\t"}, {"", "3"}}, 6);
-    ASSERT_EQ(writeRtDataFile(dir.file("out.dat"), t), RtWriteResult::Ok);
+    ASSERT_EQ(writeRtDataFile(dir.file("out.dat"), t), std::nullopt);
     EXPECT_EQ(readFileBytes(dir.file("out.dat")), "20,15.2\r\n22,14\r\n");
 
     // And back.
     const auto records = readRtDataFile(dir.file("out.dat"));
-    ASSERT_TRUE(records.has_value());
-    EXPECT_THAT(*records, ElementsAre(RtRecord{"20", "15.2"}, RtRecord{"22", "14"}));
+    ASSERT_TRUE(std::holds_alternative<std::vector<RtRecord>>(records));
+    EXPECT_THAT(std::get<std::vector<RtRecord>>(records),
+                ElementsAre(RtRecord{"20", "15.2"}, RtRecord{"22", "14"}));
 }
 
-TEST(WriteDat, ReportsOpenAndWriteFailures) {
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(WriteDat, ReportsOpenFailuresWithTheirReason) {
     TempDir dir;
     const RtTable t = tableOf({{"20", "15.2"}}, 3);
-    EXPECT_EQ(writeRtDataFile(dir.path(), t), RtWriteResult::OpenFailed);
-    EXPECT_EQ(writeRtDataFile("/dev/full", t), RtWriteResult::WriteFailed);
-    EXPECT_EQ(writeRtDataFile(dir.file("empty.dat"), RtTable{}), RtWriteResult::Ok);
+    for (const std::string& path : {dir.path(), dir.file("no-such-folder/out.dat")}) {
+        const auto failure = writeRtDataFile(path, t);
+        ASSERT_TRUE(failure.has_value()) << path;
+        EXPECT_EQ(failure->kind, RtFileError::OpenFailed) << path;
+        EXPECT_THAT(failure->reason, Not(IsEmpty())) << path;
+    }
+    EXPECT_THAT(filesIn(dir.path()), IsEmpty());
+    EXPECT_EQ(writeRtDataFile(dir.file("empty.dat"), RtTable{}), std::nullopt);
     EXPECT_THAT(readFileBytes(dir.file("empty.dat")), IsEmpty());
+}
+
+// A file-size limit fails the write the way a full disk does, for root too.
+TEST(WriteDat, AFailedWriteLeavesTheOldFileAsItWas) {
+    TempDir dir;
+    const std::string path = dir.file("out.dat");
+    writeFileBytes(path, "keep\r\n");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({std::to_string(i), "10." + std::to_string(i)});
+    const RtTable t = tableOf(rows, 101);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto failure = writeRtDataFile(path, t);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, RtFileError::WriteFailed);
+    EXPECT_THAT(failure->reason, Not(IsEmpty()));
+    EXPECT_EQ(readFileBytes(path), "keep\r\n");
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre("out.dat")) << "no temporary file left";
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-#include "calc/color_resister_page.h"
+#include "calc/color_resistor_page.h"
 
 #include "app/page_support.h"
 #include "app/services.h"
 #include "calc/resistor_drawing.h"
 
+#include <QButtonGroup>
 #include <QFontMetricsF>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -14,7 +15,7 @@ const QString kFourBandNumbers = QStringLiteral("1   2         3     4");
 const QString kFiveBandNumbers = QStringLiteral("1   2    3   4     5");
 const QString kTolerancePrefix = QStringLiteral("精度: ");
 
-using P = ColorResisterPage;
+using P = ColorResistorPage;
 
 struct ColourButtonSpec {
     QPushButton* P::*button;
@@ -210,7 +211,7 @@ E6 系列（允许偏差 ±20%）：
 
 } // namespace
 
-ColorResisterPage::ColorResisterPage(QWidget* parent) : QWidget(parent) {
+ColorResistorPage::ColorResistorPage(Services& /*services*/, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ColorResister"));
     createResistorGroup();
     createColourButtons();
@@ -219,15 +220,15 @@ ColorResisterPage::ColorResisterPage(QWidget* parent) : QWidget(parent) {
     setInitialResistorState();
 }
 
-QString ColorResisterPage::tabCaption() const {
+QString ColorResistorPage::tabCaption() const {
     return QStringLiteral("色环电阻");
 }
 
-void ColorResisterPage::showStatus(StatusPanels& status) {
+void ColorResistorPage::showStatus(StatusPanels& status) {
     showPagePanels(status, QStringLiteral("Zantrel之---色环电阻识别"));
 }
 
-void ColorResisterPage::createResistorGroup() {
+void ColorResistorPage::createResistorGroup() {
     gbColorResister = new QGroupBox(QStringLiteral("色环电阻"), this);
     gbColorResister->setObjectName(QStringLiteral("gbColorResister"));
     gbColorResister->setGeometry(4, 4, 436, 462);
@@ -305,6 +306,10 @@ void ColorResisterPage::createResistorGroup() {
     rbMOme = new QRadioButton(QStringLiteral("几M 欧"), gbUnit);
     rbMOme->setObjectName(QStringLiteral("rbMOme"));
     rbMOme->setGeometry(170, 16, 76, 20);
+    m_units = new QButtonGroup(this);
+    m_units->setExclusive(true);
+    for (QRadioButton* unit : {rbOme, rbKOme, rbMOme})
+        m_units->addButton(unit);
 
     gbType = new QGroupBox(QStringLiteral("类型"), gbColorResister);
     gbType->setObjectName(QStringLiteral("gbType"));
@@ -316,15 +321,19 @@ void ColorResisterPage::createResistorGroup() {
     rb5Color = new QRadioButton(QStringLiteral("五环"), gbType);
     rb5Color->setObjectName(QStringLiteral("rb5Color"));
     rb5Color->setGeometry(80, 16, 64, 20);
+    m_bandCounts = new QButtonGroup(this);
+    m_bandCounts->setExclusive(true);
+    m_bandCounts->addButton(rb4Color);
+    m_bandCounts->addButton(rb5Color);
 
-    connect(rbOme, &QRadioButton::clicked, this, &ColorResisterPage::rbOmeClick);
-    connect(rbKOme, &QRadioButton::clicked, this, &ColorResisterPage::rbKOmeClick);
-    connect(rbMOme, &QRadioButton::clicked, this, &ColorResisterPage::rbMOmeClick);
-    connect(rb4Color, &QRadioButton::clicked, this, &ColorResisterPage::rb4ColorClick);
-    connect(rb5Color, &QRadioButton::clicked, this, &ColorResisterPage::rb5ColorClick);
+    connect(rbOme, &QRadioButton::clicked, this, &ColorResistorPage::rbOmeClick);
+    connect(rbKOme, &QRadioButton::clicked, this, &ColorResistorPage::rbKOmeClick);
+    connect(rbMOme, &QRadioButton::clicked, this, &ColorResistorPage::rbMOmeClick);
+    connect(rb4Color, &QRadioButton::clicked, this, &ColorResistorPage::rb4ColorClick);
+    connect(rb5Color, &QRadioButton::clicked, this, &ColorResistorPage::rb5ColorClick);
 }
 
-void ColorResisterPage::createColourButtons() {
+void ColorResistorPage::createColourButtons() {
     const int top = 162;
     const int rowPitch = 23;
     for (const ColourButtonSpec& entry : kColourButtons) {
@@ -353,7 +362,7 @@ void ColorResisterPage::createColourButtons() {
     imgSample->setGeometry(10, top + 10 * rowPitch + 2, 248, 40);
 }
 
-void ColorResisterPage::createReferenceGroup() {
+void ColorResistorPage::createReferenceGroup() {
     gbResisterBase = new QGroupBox(QStringLiteral("电阻小常识"), this);
     gbResisterBase->setObjectName(QStringLiteral("gbResisterBase"));
     gbResisterBase->setGeometry(446, 4, 335, 462);
@@ -390,14 +399,14 @@ void ColorResisterPage::createReferenceGroup() {
     mResisterBase->setPlainText(QString::fromUtf8(kResisterBaseText));
 }
 
-void ColorResisterPage::setInitialResistorState() {
+void ColorResistorPage::setInitialResistorState() {
     m_bands = ResistorBands{};
     for (int band = 1; band <= 5; ++band)
         showBandColour(band, kInitialBandColours[band - 1]);
     showResistor();
 }
 
-void ColorResisterPage::showResistor() {
+void ColorResistorPage::showResistor() {
     const int bandCount = rb4Color->isChecked() ? 4 : 5;
     ResistanceUnit unit = ResistanceUnit::Ohm;
     if (rbKOme->isChecked())
@@ -409,17 +418,17 @@ void ColorResisterPage::showResistor() {
     lPrecision->setText(kTolerancePrefix + QString::fromStdString(m_bands.toleranceText));
 }
 
-void ColorResisterPage::rb4ColorClick() {
+void ColorResistorPage::rb4ColorClick() {
     setBandCount(4);
     showResistor();
 }
 
-void ColorResisterPage::rb5ColorClick() {
+void ColorResistorPage::rb5ColorClick() {
     setBandCount(5);
     showResistor();
 }
 
-void ColorResisterPage::setBandCount(int count) {
+void ColorResistorPage::setBandCount(int count) {
     const bool five = count == 5;
     for (QPushButton* button : {sb3Black, sb3Brown, sb3Red, sb3Orange, sb3Yellow, sb3Green, sb3Blue,
                                 sb3Purple, sb3Gray, sb3White})
@@ -429,7 +438,7 @@ void ColorResisterPage::setBandCount(int count) {
     lCl3->setVisible(five);
 }
 
-void ColorResisterPage::chooseColour(int band, BandColour colour) {
+void ColorResistorPage::chooseColour(int band, BandColour colour) {
     // Every button's colour means something in its own column.
     if (!applyBandColour(m_bands, band, colour))
         return;
@@ -437,7 +446,7 @@ void ColorResisterPage::chooseColour(int band, BandColour colour) {
     showResistor();
 }
 
-void ColorResisterPage::showBandColour(int band, BandColour colour) {
+void ColorResistorPage::showBandColour(int band, BandColour colour) {
     m_bandNames[band - 1]->setText(bandColourName(colour));
     QLabel* stripe = m_stripes[band - 1];
     QPalette pal = stripe->palette();

@@ -12,16 +12,18 @@
 
 #include <array>
 
+struct Services;
+class QButtonGroup;
 class ResistorBody;
 class ResistorPicture;
 
 // The colour-band resistor reader: one colour button per band and value,
 // the drawn resistor shows the chosen bands, and the value and tolerance
 // follow every click.
-class ColorResisterPage : public QWidget, public ToolPage {
+class ColorResistorPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
-    explicit ColorResisterPage(QWidget* parent = nullptr);
+    explicit ColorResistorPage(Services& services, QWidget* parent = nullptr);
 
     QWidget* pageWidget() override { return this; }
     QString tabCaption() const override;
@@ -137,6 +139,8 @@ private:
     void setBandCount(int count);
 
     ResistorBands m_bands;
+    QButtonGroup* m_units = nullptr;
+    QButtonGroup* m_bandCounts = nullptr;
     std::array<QLabel*, 5> m_stripes{};
     std::array<QLabel*, 5> m_bandNames{};
 };

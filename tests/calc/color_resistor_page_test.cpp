@@ -1,5 +1,7 @@
-#include "calc/color_resister_page.h"
-#include "tests/support/main_window_fixture.h"
+#include "calc/color_resistor_page.h"
+
+#include "tests/calc/radio_choice.h"
+#include "tests/support/page_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,12 +13,9 @@
 
 namespace {
 
-class ColorResisterTest : public MainWindowTest {
+class ColorResistorTest : public PageTest<ColorResistorPage> {
 protected:
-    void SetUp() override {
-        start();
-        showPage(window->ColorResister);
-    }
+    void SetUp() override { makePage(); }
 
     void click(const char* name) {
         QAbstractButton* button = control<QAbstractButton>(name);
@@ -29,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(ColorResisterTest, StartsAtOneOhmFivePerCentInFourBandMode) {
+TEST_F(ColorResistorTest, StartsAtOneOhmFivePerCentInFourBandMode) {
     EXPECT_EQ(text("lResister"), QStringLiteral("1"));
     EXPECT_EQ(text("lPrecision"), QStringLiteral("精度: ±5%"));
     EXPECT_EQ(text("lColor"), QStringLiteral("1   2         3     4"));
@@ -89,7 +88,7 @@ void PrintTo(const ClickCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-class ColourClicks : public ColorResisterTest, public ::testing::WithParamInterface<ClickCase> {};
+class ColourClicks : public ColorResistorTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(ColourClicks, ShowValueAndTolerance) {
     for (const char* name : GetParam().clicks)
@@ -155,16 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"tolerances", {"sb5Red", "sb5Green", "sb5Blue", "sb5Purple"}, "1", "精度: ±0.1%"},
         ClickCase{"blank_in_black_row", {"sb5Black"}, "1", "精度: ±20%"}));
 
-TEST_F(ColorResisterTest, BlankToleranceButtonMeansNoBand) {
+TEST_F(ColorResistorTest, BlankToleranceButtonMeansNoBand) {
     click("sb5Brown");
     ASSERT_EQ(text("lCl5"), QStringLiteral("棕"));
     click("sb5Gray");
     EXPECT_EQ(text("lCl5"), QStringLiteral("无"));
     EXPECT_EQ(text("lPrecision"), QStringLiteral("精度: ±20%"));
-    EXPECT_EQ(stripe("lColor5"), window->ColorResister->palette().color(QPalette::Button));
+    EXPECT_EQ(stripe("lColor5"), page->palette().color(QPalette::Button));
 }
 
-TEST_F(ColorResisterTest, ColourButtonPaintsItsBandAndNamesIt) {
+TEST_F(ColorResistorTest, ColourButtonPaintsItsBandAndNamesIt) {
     click("sb4Orange");
     EXPECT_EQ(text("lCl4"), QStringLiteral("橙"));
     EXPECT_EQ(stripe("lColor4"), QColor(230, 167, 51));
@@ -176,7 +175,7 @@ TEST_F(ColorResisterTest, ColourButtonPaintsItsBandAndNamesIt) {
     EXPECT_EQ(stripe("lColor2"), QColor(128, 0, 0));
 }
 
-TEST_F(ColorResisterTest, BandCountSwitchesTheThirdColumnAndStripe) {
+TEST_F(ColorResistorTest, BandCountSwitchesTheThirdColumnAndStripe) {
     const char* const third[] = {"sb3Black", "sb3Brown", "sb3Red",    "sb3Orange", "sb3Yellow",
                                  "sb3Green", "sb3Blue",  "sb3Purple", "sb3Gray",   "sb3White"};
     for (const char* name : third)
@@ -202,7 +201,7 @@ TEST_F(ColorResisterTest, BandCountSwitchesTheThirdColumnAndStripe) {
     EXPECT_EQ(text("lResister"), QStringLiteral("12"));
 }
 
-TEST_F(ColorResisterTest, HasFiftyTwoColourButtonsInFiveColumns) {
+TEST_F(ColorResistorTest, HasFiftyTwoColourButtonsInFiveColumns) {
     const std::vector<ButtonColumn> columns = buttonColumns();
     int previousColumnX = -1;
     int found = 0;
@@ -230,7 +229,7 @@ TEST_F(ColorResisterTest, HasFiftyTwoColourButtonsInFiveColumns) {
 
 // Each button sets its own band to the colour on its caption; the blank ones
 // take the tolerance band away.
-TEST_F(ColorResisterTest, EveryColourButtonNamesItsOwnBand) {
+TEST_F(ColorResistorTest, EveryColourButtonNamesItsOwnBand) {
     click("rb5Color");
     for (const ButtonColumn& column : buttonColumns()) {
         const QByteArray label = "lCl" + QByteArray::number(column.band);
@@ -246,12 +245,32 @@ TEST_F(ColorResisterTest, EveryColourButtonNamesItsOwnBand) {
     }
 }
 
-TEST_F(ColorResisterTest, StateSurvivesPageChanges) {
+// Another page in front hides this one; coming back shows it again with
+// its status panels.
+TEST_F(ColorResistorTest, StateSurvivesPageChanges) {
     click("sb1Red");
     click("sb4Red");
-    showPage(window->TabSheet1);
-    showPage(window->ColorResister);
+    page->hide();
+    QCoreApplication::processEvents();
+    page->show();
+    page->showStatus(panels);
     EXPECT_EQ(text("lResister"), QStringLiteral("2100"));
+    EXPECT_EQ(text("lCl1"), QStringLiteral("红"));
+}
+
+TEST_F(ColorResistorTest, ShowsItsTitleInTheStatusBar) {
+    page->showStatus(panels);
+    EXPECT_EQ(panels.texts[0], QStringLiteral("Zantrel之---色环电阻识别"));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(panels.texts[static_cast<size_t>(i)], QStringLiteral(" ")) << "panel " << i;
+}
+
+TEST_F(ColorResistorTest, UnitAndBandCountAreEachOneChoice) {
+    EXPECT_EQ(page->objectName(), QStringLiteral("ColorResister"));
+    expectOneExclusiveChoice({page->rbOme, page->rbKOme, page->rbMOme});
+    expectOneExclusiveChoice({page->rb4Color, page->rb5Color});
+    // The value follows the last choice of each: mega-ohm, five bands.
+    EXPECT_EQ(text("lResister"), QStringLiteral("1e-05")); // 10 ohms
 }
 
 } // namespace
