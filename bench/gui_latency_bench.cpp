@@ -48,27 +48,41 @@ int main(int argc, char** argv) {
     Services services{dialogs, state, panels};
     HexBinPage page(services);
     page.show();
+    // The first paint of the page (fonts, the help text) is not the CRC's doing.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 
     std::printf("CRC of a 1 GiB file on the HEX/BIN page; 10 ms timer on the GUI thread\n");
-    std::printf("%-10s %10s %14s %8s\n", "CRC", "seconds", "worst late ms", "ticks");
+    std::printf("%-10s %10s %14s %10s %8s\n", "CRC", "seconds", "worst late ms", "at ms", "ticks");
+    std::printf(
+        "(\"at ms\": when the worst tick came, from the click; \"dialog\": first tick that saw\n"
+        " the progress dialog)\n");
     int status = 0;
     for (QRadioButton* choice : {page.rbHBCRCCCITT, page.rbHBCRC16, page.rbHBCRC32}) {
         choice->click();
         dialogs.answerOpen(QString::fromStdString(path));
         QElapsedTimer sinceTick;
-        qint64 worst = 0;
+        qint64 worst = 0, worstAt = 0, dialogAt = -1;
         int ticks = 0;
+        QElapsedTimer total;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            worst = std::max(worst, sinceTick.elapsed() - 10);
+            if (dialogAt < 0 && page.fileWork().progressDialog())
+                dialogAt = total.elapsed();
+            if (sinceTick.elapsed() - 10 > worst) {
+                worst = sinceTick.elapsed() - 10;
+                worstAt = total.elapsed();
+            }
             sinceTick.restart();
             ++ticks;
         });
         QEventLoop loop;
         QObject::connect(&page.fileWork(), &FileWorkRunner::finished, &loop, &QEventLoop::quit);
-        QElapsedTimer total;
         total.start();
         sinceTick.start();
         timer.start();
@@ -77,9 +91,10 @@ int main(int argc, char** argv) {
             loop.exec();
         timer.stop();
         const double seconds = static_cast<double>(total.elapsed()) / 1000;
-        std::printf("%-10s %10.2f %14lld %8d   %s\n", choice->text().left(10).toUtf8().constData(),
-                    seconds, static_cast<long long>(worst), ticks,
-                    page.edHBCRC->text().toUtf8().constData());
+        std::printf("%-10s %10.2f %14lld %10lld %8d   dialog %lld ms   %s\n",
+                    choice->text().left(10).toUtf8().constData(), seconds,
+                    static_cast<long long>(worst), static_cast<long long>(worstAt), ticks,
+                    static_cast<long long>(dialogAt), page.edHBCRC->text().toUtf8().constData());
         if (!dialogs.shown().empty()) {
             std::fprintf(stderr, "failed: %s\n", dialogs.shown().back().text.toUtf8().constData());
             status = 1;

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Impls, Crc16Impl,
                          ::testing::Values(Impl{"Slicing", &crc16UpdateSlicing},
                                            Impl{"Clmul", &crc16UpdateClmul},
                                            Impl{"Dispatch", &crc16Update}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Crc32, MatchesTheBitwiseDefinition) {
     const auto data = randomBytes(3000, 3);
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Impls, Crc32Impl,
                          ::testing::Values(Impl32{"Zlib", &crc32UpdateZlib},
                                            Impl32{"Clmul", &crc32UpdateClmul},
                                            Impl32{"Dispatch", &crc32Update}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct KnownCase {
     const char* name;
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileCrc,
                                                      "CBF43926"},
                                            KnownCase{"Empty", "", "0000", "0000", "00000000"},
                                            KnownCase{"LetterA", "A", "58E5", "0186", "D3D99E8B"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FileCrc, LargeFileReadInBlocksMatchesTheWholeBuffer) {
     TempDir dir;

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BinToHexRefusal{"DataPastFFFF", std::string(0x100, 'x'), "FF01",
                                       BinToHexStatus::TooLarge},
                       BinToHexRefusal{"NoSource", "", "0", BinToHexStatus::OpenBinFailed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Convert, BinToHexFillsTheAddressSpaceExactly) {
     writeFileBytes(source, std::string(0x100, 'x'));
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   block(0, 16, 1) + hexRecord(0xFFFF, std::vector<uint8_t>(255, 7)),
                                   block(0, 16, 1) + hexRecord(0xFFFF, std::vector<uint8_t>(255, 7)),
                                   false, CompareOutcome::Identical}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Convert, CompareStopsAfterAnEmptyFirstFileAndLeavesTheTargetImageInTheCopy) {
     writeFileBytes(source, "nothing\r\n");

@@ -148,7 +148,7 @@ TEST_P(ReadHexText, FillsTheImageAsTheRecordsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadHexText, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ParseHexRecord, KeepsTheDigitsOfTheDataAsWritten) {
     const HexRecord r = ParseHexRecord(":0400100001aB0cFd37\r");
@@ -195,7 +195,7 @@ TEST_P(FormatHex, WritesSixteenByteRecordsAndTheEndRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatHex, ::testing::ValuesIn(kFormatCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FormatHex, ReadsBackToTheSameBytes) {
     std::vector<uint8_t> bytes(4099);
