@@ -68,7 +68,7 @@ private:
     QTimer m_progressTimer;
     QString m_label;
     std::function<void()> m_done;
-    // Shared with the worker, which may outlive nothing here: the destructor waits.
+    // Shared with the worker thread; the destructor waits for it before they go.
     std::atomic<bool> m_cancel{false};
     std::atomic<uint64_t> m_progressDone{0};
     std::atomic<uint64_t> m_progressTotal{0};
