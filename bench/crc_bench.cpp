@@ -160,7 +160,7 @@ void binToHex(benchmark::State& state) {
     const std::string bin = g_workDir + "/image64k-src.bin", hex = g_workDir + "/image64k-out.hex";
     writeWholeFile(bin, image64k());
     for (auto _ : state) {
-        if (ConvertBinToHex(bin, hex, "0000") != BinToHexStatus::Done) {
+        if (ConvertBinToHex(bin, hex, "0000").status != BinToHexStatus::Done) {
             state.SkipWithError("Bin To Hex failed");
             return;
         }

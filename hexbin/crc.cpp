@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -243,10 +244,17 @@ ZANTREL_CLMUL_TARGET uint32_t clmulFold32(uint32_t crc, const uint8_t* p, size_t
 
 constexpr size_t kFileBlock = 512 * 1024;
 
-// Reads the rest of `fd` block by block into `consume`; false on a read error.
-template <class Consume> bool readBlocks(int fd, Consume consume) {
+// Reads the rest of `fd` block by block into `consume`; false on a read error
+// or when cancelled (errno is 0 then).
+template <class Consume>
+bool readBlocks(int fd, const WorkHooks& hooks, uint64_t total, Consume consume) {
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kFileBlock]);
+    uint64_t done = 0;
     for (;;) {
+        if (hooks.cancelled()) {
+            errno = 0;
+            return false;
+        }
         const ssize_t n = ::read(fd, buffer.get(), kFileBlock);
         if (n < 0) {
             if (errno == EINTR)
@@ -256,6 +264,8 @@ template <class Consume> bool readBlocks(int fd, Consume consume) {
         if (n == 0)
             return true;
         consume(std::span<const uint8_t>(buffer.get(), static_cast<size_t>(n)));
+        done += static_cast<uint64_t>(n);
+        hooks.report(done, std::max(total, done));
     }
 }
 
@@ -304,41 +314,54 @@ uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data) {
     return crcClmulAvailable() ? crc32UpdateClmul(crc, data) : crc32UpdateZlib(crc, data);
 }
 
-std::optional<uint16_t> Crc16File(int fd, uint16_t poly) {
+std::optional<uint16_t> Crc16File(int fd, uint16_t poly, const WorkHooks& hooks, uint64_t total) {
     if (::lseek(fd, 0, SEEK_SET) < 0)
         return std::nullopt;
     uint16_t crc = 0;
-    if (!readBlocks(fd,
+    if (!readBlocks(fd, hooks, total,
                     [&](std::span<const uint8_t> block) { crc = crc16Update(crc, poly, block); }))
         return std::nullopt;
     return crc;
 }
 
-std::optional<uint32_t> Crc32File(int fd) {
+std::optional<uint32_t> Crc32File(int fd, const WorkHooks& hooks, uint64_t total) {
     uint32_t crc = 0;
-    if (!readBlocks(fd, [&](std::span<const uint8_t> block) { crc = crc32Update(crc, block); }))
+    if (!readBlocks(fd, hooks, total,
+                    [&](std::span<const uint8_t> block) { crc = crc32Update(crc, block); }))
         return std::nullopt;
     return crc;
 }
 
-std::optional<uint32_t> fileCrc(const std::string& path, CrcKind kind) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileCrcResult computeFileCrc(const std::string& path, CrcKind kind, const WorkHooks& hooks) {
+    FileCrcResult result;
+    uint64_t size = 0;
+    const int fd = openRegularFile(path, result.failure, &size);
     if (fd < 0)
-        return std::nullopt;
+        return result;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::optional<uint32_t> result;
     switch (kind) {
     case CrcKind::Ccitt:
     case CrcKind::Crc16:
-        if (auto crc = Crc16File(fd, kind == CrcKind::Ccitt ? kCrcPolyCcitt : kCrcPoly16))
-            result = *crc;
+        if (auto crc =
+                Crc16File(fd, kind == CrcKind::Ccitt ? kCrcPolyCcitt : kCrcPoly16, hooks, size))
+            result.value = *crc;
         break;
     case CrcKind::Crc32:
-        result = Crc32File(fd);
+        result.value = Crc32File(fd, hooks, size);
         break;
+    }
+    if (!result.value) {
+        if (hooks.cancelled())
+            result.failure = {FileProblem::Cancelled, {}};
+        else
+            result.failure = {FileProblem::ReadFailed, systemReason(errno)};
     }
     ::close(fd);
     return result;
+}
+
+std::optional<uint32_t> fileCrc(const std::string& path, CrcKind kind) {
+    return computeFileCrc(path, kind).value;
 }
 
 std::string crcText(CrcKind kind, uint32_t value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hexbin/file_io.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,14 +41,23 @@ uint32_t crc32UpdateZlib(uint32_t crc, std::span<const uint8_t> data);
 uint32_t crc32UpdateClmul(uint32_t crc, std::span<const uint8_t> data);
 
 // CRC-16 of the whole file behind `fd`, read from its start in large blocks.
-// Nullopt on a read error.
-std::optional<uint16_t> Crc16File(int fd, uint16_t poly);
+// Nullopt on a read error or when cancelled; `total` is for progress only.
+std::optional<uint16_t> Crc16File(int fd, uint16_t poly, const WorkHooks& hooks = {},
+                                  uint64_t total = 0);
 
 // CRC-32 of the file behind `fd` from its current position to its end.
-std::optional<uint32_t> Crc32File(int fd);
+std::optional<uint32_t> Crc32File(int fd, const WorkHooks& hooks = {}, uint64_t total = 0);
 
-// Opens `path` and computes the chosen CRC; nullopt when the file cannot be
-// opened or read.
+struct FileCrcResult {
+    std::optional<uint32_t> value;
+    FileFailure failure; // set when there is no value
+};
+
+// Opens the regular file `path` and computes the chosen CRC, reporting
+// progress and stopping when cancelled.
+FileCrcResult computeFileCrc(const std::string& path, CrcKind kind, const WorkHooks& hooks = {});
+
+// The value alone; nullopt when the file cannot be opened or read.
 std::optional<uint32_t> fileCrc(const std::string& path, CrcKind kind);
 
 // Upper-case hexadecimal to the variant's full width: 4 or 8 digits.

@@ -1,11 +1,11 @@
 #include "hexbin/hex_bin_convert.h"
 
 #include "app/text_to_int.h"
-#include "hexbin/file_io.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -31,25 +31,50 @@ HexToBinImage hexToBinBytes(std::string_view hexText, uint8_t fill) {
     return result;
 }
 
+ConversionCheckResult checkConversionFiles(const std::string& source, const std::string& target) {
+    ConversionCheckResult result;
+    const int fd = openRegularFile(source, result.failure, &result.sourceSize);
+    if (fd < 0) {
+        result.check = ConversionCheck::SourceUnreadable;
+        return result;
+    }
+    ::close(fd);
+    if (sameFile(source, target))
+        result.check = ConversionCheck::SameFile;
+    return result;
+}
+
 HexToBinResult ConvertHexToBin(const std::string& source, const std::string& target, uint8_t fill,
-                               CrcKind crc) {
+                               CrcKind crc, const WorkHooks& hooks) {
     HexToBinResult result;
-    const auto text = readWholeFile(source);
-    if (!text) {
+    const ConversionCheckResult check = checkConversionFiles(source, target);
+    if (check.check == ConversionCheck::SourceUnreadable) {
         result.status = HexToBinStatus::OpenHexFailed;
+        result.failure = check.failure;
         return result;
     }
-    OutputFile out;
-    if (!out.create(target)) {
-        result.status = HexToBinStatus::OpenBinFailed;
+    if (check.check == ConversionCheck::SameFile) {
+        result.status = HexToBinStatus::SameFile;
         return result;
     }
-    const HexToBinImage image = hexToBinBytes(asText(*text), fill);
-    const bool written = out.write(image.bytes);
-    out.close();
+    const FileBytes text = readWholeFile(source, hooks);
+    if (!text.ok()) {
+        result.status = text.failure.problem == FileProblem::Cancelled
+                            ? HexToBinStatus::Cancelled
+                            : HexToBinStatus::OpenHexFailed;
+        result.failure = text.failure;
+        return result;
+    }
+    const HexToBinImage image = hexToBinBytes(asText(text.bytes), fill);
     result.line = image.line;
-    if (!written) {
+    if (hooks.cancelled()) {
+        result.status = HexToBinStatus::Cancelled;
+        return result;
+    }
+    OutputFile out(target);
+    if (!(out.open() && out.write(image.bytes) && out.commit())) {
         result.status = HexToBinStatus::OpenBinFailed;
+        result.failure = out.failure();
         return result;
     }
     switch (image.status) {
@@ -66,13 +91,15 @@ HexToBinResult ConvertHexToBin(const std::string& source, const std::string& tar
         break;
     }
     // The CRC is taken from the file as written, as the user's tools would see it.
-    const auto value = fileCrc(target, crc);
-    if (!value) {
-        result.status = HexToBinStatus::CrcFailed;
+    const FileCrcResult value = computeFileCrc(target, crc, hooks);
+    if (!value.value) {
+        result.status = value.failure.problem == FileProblem::Cancelled ? HexToBinStatus::Cancelled
+                                                                        : HexToBinStatus::CrcFailed;
+        result.failure = value.failure;
         return result;
     }
     result.status = HexToBinStatus::Done;
-    result.crcText = crcText(crc, *value);
+    result.crcText = crcText(crc, *value.value);
     return result;
 }
 
@@ -88,46 +115,72 @@ std::optional<uint32_t> parseStartAddress(std::string_view text) {
     return static_cast<uint32_t>(*value);
 }
 
-BinToHexStatus ConvertBinToHex(const std::string& source, const std::string& target,
-                               std::string_view startAddressText) {
-    const auto bytes = readWholeFile(source);
-    if (!bytes)
-        return BinToHexStatus::OpenBinFailed;
-    OutputFile out;
-    if (!out.create(target))
-        return BinToHexStatus::OpenHexFailed;
+BinToHexResult checkBinToHex(const std::string& source, const std::string& target,
+                             std::string_view startAddressText) {
+    const ConversionCheckResult check = checkConversionFiles(source, target);
+    if (check.check == ConversionCheck::SourceUnreadable)
+        return {BinToHexStatus::OpenBinFailed, check.failure};
+    if (check.check == ConversionCheck::SameFile)
+        return {BinToHexStatus::SameFile, {}};
     const auto start = parseStartAddress(startAddressText);
     if (!start)
-        return BinToHexStatus::BadAddress;
-    if (bytes->size() > hexAddressSpace(*start))
-        return BinToHexStatus::TooLarge;
-    const bool written = out.write(formatHexImage(*bytes, *start));
-    out.close();
-    return written ? BinToHexStatus::Done : BinToHexStatus::OpenHexFailed;
+        return {BinToHexStatus::BadAddress, {}};
+    if (check.sourceSize > hexAddressSpace(*start))
+        return {BinToHexStatus::TooLarge, {}};
+    return {};
+}
+
+BinToHexResult ConvertBinToHex(const std::string& source, const std::string& target,
+                               std::string_view startAddressText, const WorkHooks& hooks) {
+    const BinToHexResult check = checkBinToHex(source, target, startAddressText);
+    if (check.status != BinToHexStatus::Done)
+        return check;
+    const uint32_t start = *parseStartAddress(startAddressText);
+    const FileBytes bytes = readWholeFile(source, hooks);
+    if (!bytes.ok())
+        return {bytes.failure.problem == FileProblem::Cancelled ? BinToHexStatus::Cancelled
+                                                                : BinToHexStatus::OpenBinFailed,
+                bytes.failure};
+    // The file may have grown since it was checked.
+    if (bytes.bytes.size() > hexAddressSpace(start))
+        return {BinToHexStatus::TooLarge, {}};
+    const std::string text = formatHexImage(bytes.bytes, start);
+    if (hooks.cancelled())
+        return {BinToHexStatus::Cancelled, {}};
+    OutputFile out(target);
+    if (!(out.open() && out.write(text) && out.commit()))
+        return {BinToHexStatus::OpenHexFailed, out.failure()};
+    return {};
 }
 
 CompareResult CompareHexFiles(const std::string& path1, const std::string& path2, bool ignoreSize,
-                              int64_t romSize, const std::string& binCopyPath) {
+                              const std::string& binCopyPath, const WorkHooks& hooks) {
     CompareResult result;
-    if (romSize < 0)
-        return result;
     std::vector<uint8_t> image1, image2;
     try {
-        image1.resize(static_cast<size_t>(romSize));
+        image1.resize(kHexAddressSpan);
     } catch (const std::bad_alloc&) {
         return result;
     }
-    result.read1 = ReadHexImage(path1, image1, binCopyPath);
+    result.read1 = ReadHexImage(path1, image1, binCopyPath, hooks);
+    if (result.read1->error == HexImageError::Cancelled) {
+        result.outcome = CompareOutcome::Cancelled;
+        return result;
+    }
     if (result.read1->LoadedLength == 0) {
         result.outcome = CompareOutcome::File1Empty;
         return result;
     }
     try {
-        image2.resize(static_cast<size_t>(romSize));
+        image2.resize(kHexAddressSpan);
     } catch (const std::bad_alloc&) {
         return result;
     }
-    result.read2 = ReadHexImage(path2, image2, binCopyPath);
+    result.read2 = ReadHexImage(path2, image2, binCopyPath, hooks);
+    if (result.read2->error == HexImageError::Cancelled) {
+        result.outcome = CompareOutcome::Cancelled;
+        return result;
+    }
     const uint32_t length1 = result.read1->LoadedLength, length2 = result.read2->LoadedLength;
     if (length2 == 0) {
         result.outcome = CompareOutcome::File2Empty;
@@ -137,6 +190,8 @@ CompareResult CompareHexFiles(const std::string& path1, const std::string& path2
         result.outcome = CompareOutcome::LengthsDiffer;
         return result;
     }
+    // The images hold every address a record can reach, so nothing of either
+    // file lies outside what is compared here.
     const size_t common = std::min(length1, length2);
     result.outcome =
         std::equal(image1.begin(), image1.begin() + static_cast<ptrdiff_t>(common), image2.begin())

@@ -4,8 +4,11 @@
 #include "app/services.h"
 #include "hexbin/file_io.h"
 #include "hexbin/hex_bin_convert.h"
+#include "hexbin/hex_image_messages.h"
+#include "hexbin/hex_text.h"
 #include "hexbin/intel_hex.h"
 
+#include <QFileInfo>
 #include <QValidator>
 
 namespace {
@@ -138,6 +141,11 @@ void HexBinPage::createHexBinGroup() {
     rbFillFF =
         make<QRadioButton>(gbHex2Bin, "rbFillFF", QStringLiteral("FF"), QRect(188, 20, 48, 22));
     rbFillFF->setChecked(true);
+    // Radio buttons are grouped by hand: left to Qt, the fill buttons and the
+    // CRC buttons below them would count as one set.
+    m_fillGroup = new QButtonGroup(this);
+    m_fillGroup->addButton(rbFill00);
+    m_fillGroup->addButton(rbFillFF);
     btnHBLoad = make<QPushButton>(gbHex2Bin, "btnHBLoad", QStringLiteral("Hex To Bin"),
                                   QRect(306, 18, 100, 26));
     btnHBLoad->setToolTip(QStringLiteral("Intel Hex 转换为 BIN"));
@@ -169,6 +177,9 @@ void HexBinPage::createCrcGroup() {
     rbHBCRC32 = make<QRadioButton>(GroupBox19, "rbHBCRC32", QStringLiteral("CRC32"),
                                    QRect(10, 64, 170, 20));
     rbHBCRC32->setToolTip(QStringLiteral("Polynomial: 0x04C11DB7"));
+    m_crcGroup = new QButtonGroup(this);
+    for (QRadioButton* b : {rbHBCRCCCITT, rbHBCRC16, rbHBCRC32})
+        m_crcGroup->addButton(b);
     cbHBCRCLSB = make<QCheckBox>(GroupBox19, "cbHBCRCLSB", QStringLiteral("低位在先"),
                                  QRect(190, 20, 90, 20));
     cbHBCRCLSB->setEnabled(false);
@@ -208,6 +219,9 @@ void HexBinPage::createTextGroup() {
     lHTDB =
         make<QLabel>(GroupBox16, "lHTDB", QStringLiteral("Data Define:"), QRect(10, 48, 100, 20));
     edHTDB = make<QLineEdit>(GroupBox16, "edHTDB", QStringLiteral("DB"), QRect(10, 72, 99, 22));
+    m_codeGroup = new QButtonGroup(this);
+    m_codeGroup->addButton(rbHTC);
+    m_codeGroup->addButton(rbHTASM);
 
     gbHTHex = make<QGroupBox>(GroupBox15, "gbHTHex", QStringLiteral("Hex Express"),
                               QRect(212, 144, 119, 112));
@@ -217,6 +231,9 @@ void HexBinPage::createTextGroup() {
         make<QRadioButton>(gbHTHex, "rbHTPost", QStringLiteral("Postfix"), QRect(10, 44, 100, 20));
     rbHTPost->setChecked(true);
     edHTFix = make<QLineEdit>(gbHTHex, "edHTFix", QStringLiteral("H"), QRect(10, 72, 99, 22));
+    m_markerGroup = new QButtonGroup(this);
+    m_markerGroup->addButton(rbHTPre);
+    m_markerGroup->addButton(rbHTPost);
     setAsmControlsEnabled(false);
 
     btnHTLoad = make<QPushButton>(GroupBox15, "btnHTLoad", QStringLiteral("Load  Bin"),
@@ -242,10 +259,45 @@ void HexBinPage::connectControls() {
     connect(btnHTLoad, &QPushButton::clicked, this, &HexBinPage::btnHTLoadClick);
     connect(btnLoadHex, &QPushButton::clicked, this, &HexBinPage::btnLoadHexClick);
     connect(btnHTCopy, &QPushButton::clicked, this, &HexBinPage::btnHTCopyClick);
+    // Work that ended without a result (out of memory, say) hands nothing back.
+    connect(&m_work, &FileWorkRunner::failed, this, [this] {
+        setActionsEnabled(true);
+        showBadInputMessage(m_services.dialogs);
+    });
 }
 
 void HexBinPage::error(const QString& text) {
     m_services.dialogs.message(text, kErrorTitle, MsgIcon::Error);
+}
+
+void HexBinPage::fileError(const QString& path, const QString& what, const FileFailure& failure) {
+    showFileFailure(m_services.dialogs, path, what, failure);
+}
+
+void HexBinPage::setActionsEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnB2H, btnHBLoad, btnHexCompare, btnCRC,
+                                                      btnHTLoad, btnLoadHex})
+        w->setEnabled(enabled);
+}
+
+template <class Result>
+void HexBinPage::startWork(const QString& label, std::function<Result(const WorkHooks&)> work,
+                           std::function<void(Result)> done) {
+    setActionsEnabled(false);
+    const bool started =
+        m_work.start<Result>(label, std::move(work), [this, done = std::move(done)](Result result) {
+            setActionsEnabled(true);
+            runHandler(m_services.dialogs, [&] { done(std::move(result)); });
+        });
+    if (!started)
+        setActionsEnabled(true);
+}
+
+bool HexBinPage::mayWriteTarget(const QString& target) {
+    return !QFileInfo::exists(target) ||
+           m_services.dialogs.message(QStringLiteral("文件已经存在，要覆盖它吗?"),
+                                      QStringLiteral("文件覆盖"), MsgIcon::Warning,
+                                      MsgButtons::OkCancel) == MsgResult::Ok;
 }
 
 void HexBinPage::btnSourceClick() {
@@ -260,30 +312,57 @@ void HexBinPage::btnTargetClick() {
         edTarget->setText(*path);
 }
 
+namespace {
+
+const QString kSameFileText = QStringLiteral("源文件和目标文件不能是同一个文件!");
+
+} // namespace
+
 void HexBinPage::btnB2HClick() {
     const QString source = edSource->text().trimmed(), target = edTarget->text().trimmed();
     if (source.isEmpty() || target.isEmpty())
         return;
-    switch (ConvertBinToHex(source.toStdString(), target.toStdString(),
-                            edStartAddress->text().trimmed().toStdString())) {
-    case BinToHexStatus::OpenBinFailed:
-        error(QStringLiteral("打开Bin文件时出错!"));
-        break;
-    case BinToHexStatus::OpenHexFailed:
-        error(QStringLiteral("打开Hex文件时出错!"));
-        break;
-    case BinToHexStatus::BadAddress:
-        error(QStringLiteral("请正确地址信息!"));
-        edStartAddress->setFocus();
-        break;
-    case BinToHexStatus::TooLarge:
-        error(QStringLiteral("数据超出64K地址空间，请减小起始地址或文件长度!"));
-        break;
-    case BinToHexStatus::Done:
-        m_services.dialogs.message(QStringLiteral("转换结束。"), QStringLiteral("结束"),
-                                   MsgIcon::Information);
-        break;
-    }
+    const std::string sourcePath = source.toStdString(), targetPath = target.toStdString();
+    const std::string address = edStartAddress->text().trimmed().toStdString();
+    // Shows a failure; true when there was none.
+    const auto report = [this, source, target](const BinToHexResult& r) {
+        switch (r.status) {
+        case BinToHexStatus::OpenBinFailed:
+            fileError(source, QStringLiteral("打开Bin文件时出错!"), r.failure);
+            break;
+        case BinToHexStatus::SameFile:
+            error(kSameFileText);
+            break;
+        case BinToHexStatus::BadAddress:
+            error(QStringLiteral("请正确地址信息!"));
+            edStartAddress->setFocus();
+            break;
+        case BinToHexStatus::TooLarge:
+            error(QStringLiteral("数据超出64K地址空间，请减小起始地址或文件长度!"));
+            break;
+        case BinToHexStatus::OpenHexFailed:
+            fileError(target, QStringLiteral("打开Hex文件时出错!"), r.failure);
+            break;
+        case BinToHexStatus::Cancelled:
+            break;
+        case BinToHexStatus::Done:
+            return true;
+        }
+        return false;
+    };
+    // Everything that can be checked is, before the target is touched.
+    if (!report(checkBinToHex(sourcePath, targetPath, address)) || !mayWriteTarget(target))
+        return;
+    startWork<BinToHexResult>(
+        QStringLiteral("正在转换为 HEX 文件…"),
+        [=](const WorkHooks& hooks) {
+            return ConvertBinToHex(sourcePath, targetPath, address, hooks);
+        },
+        [this, report](BinToHexResult r) {
+            if (report(r))
+                m_services.dialogs.message(QStringLiteral("转换结束。"), QStringLiteral("结束"),
+                                           MsgIcon::Information);
+        });
 }
 
 CrcKind HexBinPage::chosenCrc() const {
@@ -298,37 +377,55 @@ void HexBinPage::btnHBLoadClick() {
         error(QStringLiteral("请指定源文件和目标文件!"));
         return;
     }
-    const uint8_t fill = rbFill00->isChecked() ? 0x00 : 0xFF;
-    const HexToBinResult r =
-        ConvertHexToBin(source.toStdString(), target.toStdString(), fill, chosenCrc());
-    switch (r.status) {
-    case HexToBinStatus::OpenHexFailed:
-        error(QStringLiteral("打开Hex文件时出错!"));
-        break;
-    case HexToBinStatus::OpenBinFailed:
-        error(QStringLiteral("打开Bin文件时出错!"));
-        break;
-    case HexToBinStatus::UnknownType:
-        error(QStringLiteral("无法辨认的HEX文件格式!"));
-        break;
-    case HexToBinStatus::ChecksumError:
-        error(QStringLiteral("HEX文件校验错!"));
-        break;
-    case HexToBinStatus::NoEndRecord:
-        break;
-    case HexToBinStatus::CrcFailed:
-        error(QStringLiteral("计算CRC时出错!"));
-        break;
-    case HexToBinStatus::Done:
-        edHBCRC->setText(QString::fromStdString(r.crcText));
-        m_services.dialogs.message(QStringLiteral("转换结束。"), QStringLiteral("结束"),
-                                   MsgIcon::Information);
-        break;
+    const std::string sourcePath = source.toStdString(), targetPath = target.toStdString();
+    const ConversionCheckResult check = checkConversionFiles(sourcePath, targetPath);
+    if (check.check == ConversionCheck::SourceUnreadable) {
+        fileError(source, QStringLiteral("打开Hex文件时出错!"), check.failure);
+        return;
     }
-}
-
-void HexBinPage::showReadMessages(const HexImageResult& result) {
-    showReadHexImageMessages(m_services.dialogs, result);
+    if (check.check == ConversionCheck::SameFile) {
+        error(kSameFileText);
+        return;
+    }
+    if (!mayWriteTarget(target))
+        return;
+    const uint8_t fill = rbFill00->isChecked() ? 0x00 : 0xFF;
+    const CrcKind crc = chosenCrc();
+    startWork<HexToBinResult>(
+        QStringLiteral("正在转换为 BIN 文件…"),
+        [=](const WorkHooks& hooks) {
+            return ConvertHexToBin(sourcePath, targetPath, fill, crc, hooks);
+        },
+        [this, source, target](HexToBinResult r) {
+            switch (r.status) {
+            case HexToBinStatus::OpenHexFailed:
+                fileError(source, QStringLiteral("打开Hex文件时出错!"), r.failure);
+                break;
+            case HexToBinStatus::SameFile:
+                error(kSameFileText);
+                break;
+            case HexToBinStatus::OpenBinFailed:
+                fileError(target, QStringLiteral("打开Bin文件时出错!"), r.failure);
+                break;
+            case HexToBinStatus::UnknownType:
+                error(QStringLiteral("无法辨认的HEX文件格式!"));
+                break;
+            case HexToBinStatus::ChecksumError:
+                error(QStringLiteral("HEX文件校验错!"));
+                break;
+            case HexToBinStatus::NoEndRecord:
+            case HexToBinStatus::Cancelled:
+                break;
+            case HexToBinStatus::CrcFailed:
+                fileError(target, QStringLiteral("计算CRC时出错!"), r.failure);
+                break;
+            case HexToBinStatus::Done:
+                edHBCRC->setText(QString::fromStdString(r.crcText));
+                m_services.dialogs.message(QStringLiteral("转换结束。"), QStringLiteral("结束"),
+                                           MsgIcon::Information);
+                break;
+            }
+        });
 }
 
 void HexBinPage::btnHexCompareClick() {
@@ -337,38 +434,48 @@ void HexBinPage::btnHexCompareClick() {
         error(QStringLiteral("请指定源文件和目标文件!"));
         return;
     }
-    const CompareResult r =
-        CompareHexFiles(source.toStdString(), target.toStdString(), cbHEXCMPIgnoreSize->isChecked(),
-                        m_services.state.RomSize);
-    if (r.read1)
-        showReadMessages(*r.read1);
-    if (r.read2)
-        showReadMessages(*r.read2);
-    const QString title = QStringLiteral("错误！");
-    switch (r.outcome) {
-    case CompareOutcome::NoMemory:
-        m_services.dialogs.message(QStringLiteral("No enough memory. "), QStringLiteral("Error"),
-                                   MsgIcon::Error);
-        break;
-    case CompareOutcome::File1Empty:
-        m_services.dialogs.message(QStringLiteral("文件1 长度为 0. "), title, MsgIcon::Error);
-        break;
-    case CompareOutcome::File2Empty:
-        m_services.dialogs.message(QStringLiteral("文件2 长度为 0. "), title, MsgIcon::Error);
-        break;
-    case CompareOutcome::ContentsDiffer:
-        m_services.dialogs.message(QStringLiteral("文件1 与 文件2 不匹配！ "), title,
-                                   MsgIcon::Error);
-        break;
-    case CompareOutcome::Identical:
-        m_services.dialogs.message(QStringLiteral("恭喜！文件1 与 文件2 完全相同！ "), title,
-                                   MsgIcon::Information);
-        break;
-    case CompareOutcome::LengthsDiffer:
-        m_services.dialogs.message(QStringLiteral("文件1 与 文件2 长度不匹配！ "), title,
-                                   MsgIcon::Error);
-        break;
-    }
+    const std::string path1 = source.toStdString(), path2 = target.toStdString();
+    const bool ignoreSize = cbHEXCMPIgnoreSize->isChecked();
+    startWork<CompareResult>(
+        QStringLiteral("正在比较…"),
+        [=](const WorkHooks& hooks) {
+            return CompareHexFiles(path1, path2, ignoreSize, "BinData.bin", hooks);
+        },
+        [this](CompareResult r) {
+            if (r.read1)
+                showReadHexImageMessages(m_services.dialogs, *r.read1);
+            if (r.read2)
+                showReadHexImageMessages(m_services.dialogs, *r.read2);
+            const QString title = QStringLiteral("错误！");
+            switch (r.outcome) {
+            case CompareOutcome::NoMemory:
+                m_services.dialogs.message(QStringLiteral("No enough memory. "),
+                                           QStringLiteral("Error"), MsgIcon::Error);
+                break;
+            case CompareOutcome::File1Empty:
+                m_services.dialogs.message(QStringLiteral("文件1 长度为 0. "), title,
+                                           MsgIcon::Error);
+                break;
+            case CompareOutcome::File2Empty:
+                m_services.dialogs.message(QStringLiteral("文件2 长度为 0. "), title,
+                                           MsgIcon::Error);
+                break;
+            case CompareOutcome::ContentsDiffer:
+                m_services.dialogs.message(QStringLiteral("文件1 与 文件2 不匹配！ "), title,
+                                           MsgIcon::Error);
+                break;
+            case CompareOutcome::Identical:
+                m_services.dialogs.message(QStringLiteral("恭喜！文件1 与 文件2 完全相同！ "),
+                                           title, MsgIcon::Information);
+                break;
+            case CompareOutcome::LengthsDiffer:
+                m_services.dialogs.message(QStringLiteral("文件1 与 文件2 长度不匹配！ "), title,
+                                           MsgIcon::Error);
+                break;
+            case CompareOutcome::Cancelled:
+                break;
+            }
+        });
 }
 
 void HexBinPage::btnCRCClick() {
@@ -377,12 +484,16 @@ void HexBinPage::btnCRCClick() {
     if (!path)
         return;
     const CrcKind kind = chosenCrc();
-    const auto value = fileCrc(path->toStdString(), kind);
-    if (!value) {
-        error(QStringLiteral("打开数据文件时出错!"));
-        return;
-    }
-    edHBCRC->setText(QString::fromStdString(crcText(kind, *value)));
+    const std::string file = path->toStdString();
+    startWork<FileCrcResult>(
+        QStringLiteral("正在计算 CRC…"),
+        [=](const WorkHooks& hooks) { return computeFileCrc(file, kind, hooks); },
+        [this, kind, shown = *path](FileCrcResult r) {
+            if (r.value)
+                edHBCRC->setText(QString::fromStdString(crcText(kind, *r.value)));
+            else if (r.failure.problem != FileProblem::Cancelled)
+                fileError(shown, QStringLiteral("打开数据文件时出错!"), r.failure);
+        });
 }
 
 // The box only tells which bit order the chosen CRC uses.
@@ -409,61 +520,73 @@ void HexBinPage::rbHTASMClick() {
     setAsmControlsEnabled(true);
 }
 
-TextStyle HexBinPage::chosenTextStyle() const {
-    TextStyle style;
-    style.code = rbHTASM->isChecked() ? CodeStyle::Asm : CodeStyle::C;
-    style.dataDefine = edHTDB->text().trimmed().toStdString();
-    style.marker = edHTFix->text().trimmed().toStdString();
-    style.place = rbHTPre->isChecked() ? MarkerPlace::Prefix : MarkerPlace::Postfix;
-    return style;
+CodeOutputOptions HexBinPage::chosenCodeOptions() const {
+    CodeOutputOptions options;
+    options.language = rbHTASM->isChecked() ? CodeLanguage::Assembler : CodeLanguage::C;
+    options.dataDefine = edHTDB->text().trimmed().toStdString();
+    options.hexMarker = edHTFix->text().trimmed().toStdString();
+    options.markerPlace = rbHTPre->isChecked() ? MarkerPlace::Prefix : MarkerPlace::Postfix;
+    return options;
 }
 
-void HexBinPage::showLines(const std::vector<std::string>& lines) {
-    QStringList text;
-    text.reserve(static_cast<qsizetype>(lines.size()));
-    for (const auto& line : lines)
-        text << QString::fromStdString(line);
-    mBinText->setPlainText(text.join(QLatin1Char('\n')));
-}
+namespace {
 
-std::optional<std::vector<uint8_t>> HexBinPage::loadChosenFile(const QString& filter,
-                                                               const QString& defaultExt) {
+// What the worker hands back: the text is made into the memo's string there.
+struct TableForMemo {
+    TableFileResult result;
+    QString text;
+};
+
+} // namespace
+
+void HexBinPage::loadTable(const QString& filter, const QString& defaultExt, bool hex) {
     const auto path = m_services.dialogs.openFile({QString(), filter, defaultExt, QString()});
     if (!path)
-        return std::nullopt;
-    auto bytes = readWholeFile(path->toStdString());
-    if (!bytes)
-        error(QStringLiteral("打开文件时出错!"));
-    return bytes;
+        return;
+    const std::string file = path->toStdString();
+    const CodeOutputOptions options = chosenCodeOptions();
+    startWork<TableForMemo>(
+        QStringLiteral("正在生成文本…"),
+        [=](const WorkHooks& hooks) {
+            TableForMemo out;
+            out.result =
+                hex ? hexFileToText(file, options, hooks) : binFileToText(file, options, hooks);
+            out.text = QString::fromStdString(out.result.table.text);
+            out.result.table.text = {};
+            return out;
+        },
+        [this, shown = *path](TableForMemo table) {
+            const TableFileResult& r = table.result;
+            switch (r.problem) {
+            case TableFileProblem::Unreadable:
+                fileError(shown, QStringLiteral("打开文件时出错!"), r.failure);
+                return;
+            case TableFileProblem::TooLarge:
+                error(QStringLiteral("数据超过 1 MiB，不能转换为文本!"));
+                return;
+            case TableFileProblem::Cancelled:
+                return;
+            case TableFileProblem::None:
+                break;
+            }
+            mBinText->setPlainText(table.text);
+            if (r.table.status == HexReadStatus::UnknownType)
+                error(QStringLiteral("无法辨认的HEX文件格式!"));
+            else if (r.table.status == HexReadStatus::ChecksumError)
+                error(QStringLiteral("HEX文件校验错!"));
+        });
 }
 
 void HexBinPage::btnHTLoadClick() {
-    const auto bytes =
-        loadChosenFile(QStringLiteral("Data files (*.dat *.hex *.bin *.eep);;All files (*)"),
-                       QStringLiteral("bin"));
-    if (bytes)
-        showLines(BinToText(*bytes, chosenTextStyle()));
+    loadTable(QStringLiteral("Data files (*.dat *.hex *.bin *.eep);;All files (*)"),
+              QStringLiteral("bin"), false);
 }
 
 void HexBinPage::btnLoadHexClick() {
-    const auto bytes = loadChosenFile(
-        QStringLiteral("Data files (*.dat *.hex *.eep);;All files (*)"), QStringLiteral("hex"));
-    if (!bytes)
-        return;
-    const HexTextResult r =
-        HexToText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                  chosenTextStyle());
-    showLines(r.lines);
-    if (r.status == HexReadStatus::UnknownType)
-        error(QStringLiteral("无法辨认的HEX文件格式!"));
-    else if (r.status == HexReadStatus::ChecksumError)
-        error(QStringLiteral("HEX文件校验错!"));
+    loadTable(QStringLiteral("Data files (*.dat *.hex *.eep);;All files (*)"),
+              QStringLiteral("hex"), true);
 }
 
 void HexBinPage::btnHTCopyClick() {
-    mBinText->selectAll();
-    mBinText->copy();
-    QTextCursor cursor = mBinText->textCursor();
-    cursor.clearSelection();
-    mBinText->setTextCursor(cursor);
+    copyMemoToClipboard(mBinText);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/code_output.h"
 #include "app/tool_page.h"
 #include "hexbin/crc.h"
-#include "hexbin/hex_text.h"
+#include "hexbin/file_work.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,11 +16,10 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 struct Services;
 struct HexImageResult;
+struct FileFailure;
 
 // The HEX/BIN page: conversion and compare of firmware images with the CRC
 // group on the left, byte tables in C or assembler on the right.
@@ -95,6 +96,9 @@ public:
     void btnLoadHexClick();
     void btnHTCopyClick();
 
+    // The file work of the buttons runs here; tests wait for its finished().
+    FileWorkRunner& fileWork() { return m_work; }
+
 private:
     void createHexBinGroup();
     void createCrcGroup();
@@ -102,16 +106,25 @@ private:
     void connectControls();
 
     CrcKind chosenCrc() const;
-    TextStyle chosenTextStyle() const;
+    CodeOutputOptions chosenCodeOptions() const;
     void setAsmControlsEnabled(bool enabled);
-    void showLines(const std::vector<std::string>& lines);
-    // Asks for a file and reads it; nullopt when the user cancels or the file
-    // cannot be read (the error is shown).
-    std::optional<std::vector<uint8_t>> loadChosenFile(const QString& filter,
-                                                       const QString& defaultExt);
-    void showReadMessages(const HexImageResult& result);
+    void setActionsEnabled(bool enabled);
+    // Asks before an existing target is replaced; true to go on.
+    bool mayWriteTarget(const QString& target);
+    // Runs `work` off the GUI thread with the action buttons disabled.
+    template <class Result>
+    void startWork(const QString& label, std::function<Result(const WorkHooks&)> work,
+                   std::function<void(Result)> done);
+    // Asks for a file for the text table and builds the table off the GUI thread.
+    void loadTable(const QString& filter, const QString& defaultExt, bool hex);
     // The page's error messages, all titled "错误".
     void error(const QString& text);
+    void fileError(const QString& path, const QString& what, const FileFailure& failure);
 
     Services& m_services;
+    QButtonGroup* m_fillGroup = nullptr;
+    QButtonGroup* m_crcGroup = nullptr;
+    QButtonGroup* m_codeGroup = nullptr;
+    QButtonGroup* m_markerGroup = nullptr;
+    FileWorkRunner m_work{this};
 };

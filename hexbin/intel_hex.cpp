@@ -1,6 +1,5 @@
 #include "hexbin/intel_hex.h"
 
-#include "app/dialogs.h"
 #include "hexbin/file_io.h"
 #include "hexbin/hex_digits.h"
 
@@ -126,22 +125,38 @@ HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image) 
 }
 
 HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
-                            const std::string& binCopyPath) {
+                            const std::string& binCopyPath, const WorkHooks& hooks) {
     HexImageResult result;
-    const auto text = readWholeFile(path);
-    if (!text) {
+    const FileBytes text = readWholeFile(path, hooks);
+    if (text.failure.problem == FileProblem::Cancelled) {
+        result.error = HexImageError::Cancelled;
+        return result;
+    }
+    if (!text.ok()) {
         result.error = HexImageError::OpenHex;
+        result.failedPath = path;
+        result.failure = text.failure;
         return result;
     }
-    OutputFile copy;
-    if (!copy.create(binCopyPath)) {
-        result.error = HexImageError::OpenBin;
-        return result;
-    }
+    // The image is filled in a copy first, so that a copy that cannot be
+    // written leaves the caller's image as it was.
+    std::vector<uint8_t> work(image.begin(), image.end());
     const HexReadResult read = readHexIntoImage(
-        std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), image);
-    copy.write(image.first(read.loadedLength));
-    copy.close();
+        std::string_view(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()),
+        work);
+    if (hooks.cancelled()) {
+        result.error = HexImageError::Cancelled;
+        return result;
+    }
+    OutputFile copy(binCopyPath);
+    if (!(copy.open() && copy.write(std::span<const uint8_t>(work).first(read.loadedLength)) &&
+          copy.commit())) {
+        result.error = HexImageError::OpenBin;
+        result.failedPath = binCopyPath;
+        result.failure = copy.failure();
+        return result;
+    }
+    std::copy(work.begin(), work.end(), image.begin());
 
     result.LoadedLength = read.loadedLength;
     result.droppedBytes = read.droppedBytes;
@@ -151,29 +166,6 @@ HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
     else if (read.status == HexReadStatus::ChecksumError)
         result.error = HexImageError::ChecksumError;
     return result;
-}
-
-void showReadHexImageMessages(Dialogs& dialogs, const HexImageResult& result) {
-    const QString title = QStringLiteral("error");
-    switch (result.error) {
-    case HexImageError::None:
-        break;
-    case HexImageError::OpenHex:
-        dialogs.message(QStringLiteral("Open Hex file failure!"), title, MsgIcon::Error);
-        break;
-    case HexImageError::OpenBin:
-        dialogs.message(QStringLiteral("Open Bin file failure!"), title, MsgIcon::Error);
-        break;
-    case HexImageError::UnknownType:
-        dialogs.message(QStringLiteral("Unknown HEX format!"), title, MsgIcon::Error);
-        break;
-    case HexImageError::ChecksumError:
-        dialogs.message(QStringLiteral("HEX Check sum error!"), title, MsgIcon::Error);
-        break;
-    }
-    if (result.droppedBytes > 0)
-        dialogs.message(QStringLiteral("HEX data beyond the buffer size ignored!"),
-                        QStringLiteral("warning"), MsgIcon::Warning);
 }
 
 namespace {
@@ -214,35 +206,15 @@ std::string formatHexImage(std::span<const uint8_t> bytes, uint32_t startAddress
     return out;
 }
 
-HexWriteStatus WriteHexImage(std::span<const uint8_t> image, const std::string& path,
+HexWriteResult WriteHexImage(std::span<const uint8_t> image, const std::string& path,
                              size_t length) {
     length = std::min(length, image.size());
     if (length > hexAddressSpace(0))
-        return HexWriteStatus::TooLarge;
-    OutputFile out;
-    if (!out.create(path))
-        return HexWriteStatus::OpenFailed;
-    const bool ok = out.write(formatHexImage(image.first(length)));
-    out.close();
-    return ok ? HexWriteStatus::Written : HexWriteStatus::WriteFailed;
-}
-
-bool showWriteHexImageMessage(Dialogs& dialogs, HexWriteStatus status) {
-    const QString title = QStringLiteral("error");
-    switch (status) {
-    case HexWriteStatus::Written:
-        dialogs.message(QStringLiteral("Complete!"), QStringLiteral("End"), MsgIcon::Information);
-        return true;
-    case HexWriteStatus::OpenFailed:
-        dialogs.message(QStringLiteral("Open Hex file failure!"), title, MsgIcon::Error);
-        break;
-    case HexWriteStatus::WriteFailed:
-        dialogs.message(QStringLiteral("Write Hex file failure!"), title, MsgIcon::Error);
-        break;
-    case HexWriteStatus::TooLarge:
-        dialogs.message(QStringLiteral("Image exceeds the 64K HEX address space!"), title,
-                        MsgIcon::Error);
-        break;
-    }
-    return false;
+        return {HexWriteStatus::TooLarge, {}};
+    OutputFile out(path);
+    if (!out.open())
+        return {HexWriteStatus::OpenFailed, out.failure().reason};
+    if (!out.write(formatHexImage(image.first(length))) || !out.commit())
+        return {HexWriteStatus::WriteFailed, out.failure().reason};
+    return {};
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "hexbin/file_io.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-class Dialogs;
 
 // The program's Intel HEX dialect: 8-bit data records (type 00) with 16-bit
 // load addresses, ended by a type 01 record. Every other record type is
@@ -112,25 +112,29 @@ struct HexReadResult {
 // are left alone. Nothing is ever stored at or beyond image.size().
 HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image);
 
-enum class HexImageError { None, OpenHex, OpenBin, UnknownType, ChecksumError };
+// Every byte a file of this dialect can address: a record at 0xFFFF may
+// carry 255 bytes.
+inline constexpr size_t kHexAddressSpan = 0xFFFF + 255;
+
+enum class HexImageError { None, OpenHex, OpenBin, UnknownType, ChecksumError, Cancelled };
 
 struct HexImageResult {
     HexImageError error = HexImageError::None;
     uint32_t LoadedLength = 0;
     uint64_t droppedBytes = 0;
     size_t line = 0;
+    // For OpenHex and OpenBin: the file and the system's reason.
+    std::string failedPath;
+    FileFailure failure;
 };
 
 // Reads the HEX file `path` into `image` and leaves a copy of the loaded bytes
 // in `binCopyPath` ("BinData.bin" in the working directory by default). When
-// the HEX file cannot be opened, or the copy cannot be created, nothing is read
-// and the image is untouched.
+// the HEX file cannot be read, or the copy cannot be written, the result says
+// so; the image is untouched when the HEX file could not be read.
 HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
-                            const std::string& binCopyPath = "BinData.bin");
-
-// Shows the messages of a ReadHexImage result, if any: the failure, then a
-// warning when data lay beyond the image.
-void showReadHexImageMessages(Dialogs& dialogs, const HexImageResult& result);
+                            const std::string& binCopyPath = "BinData.bin",
+                            const WorkHooks& hooks = {});
 
 // The records for `bytes` loaded at `startAddress`: 16 data bytes a line
 // (fewer in the last), upper-case digits, CR LF endings, then the end record.
@@ -144,12 +148,14 @@ constexpr uint64_t hexAddressSpace(uint32_t startAddress) {
 
 enum class HexWriteStatus { Written, OpenFailed, WriteFailed, TooLarge };
 
-// Writes image bytes 0 to length-1 as a complete HEX file. An image longer
-// than 64 KiB is refused before the file is touched: without extended address
-// records its upper part would wrap onto address 0. A length beyond the image
-// is cut to the image.
-HexWriteStatus WriteHexImage(std::span<const uint8_t> image, const std::string& path,
-                             size_t length);
+struct HexWriteResult {
+    HexWriteStatus status = HexWriteStatus::Written;
+    std::string reason; // the system's words for OpenFailed and WriteFailed
+};
 
-// Shows the message of a WriteHexImage result; true when the file was written.
-bool showWriteHexImageMessage(Dialogs& dialogs, HexWriteStatus status);
+// Writes image bytes 0 to length-1 as a complete HEX file, replacing `path`
+// only once all of it is written. An image longer than 64 KiB is refused
+// before the file is touched: without extended address records its upper
+// part would wrap onto address 0. A length beyond the image is cut to the image.
+HexWriteResult WriteHexImage(std::span<const uint8_t> image, const std::string& path,
+                             size_t length);

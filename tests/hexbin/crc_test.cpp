@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <ostream>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Impls, Crc16Impl,
                          ::testing::Values(Impl{"Slicing", &crc16UpdateSlicing},
                                            Impl{"Clmul", &crc16UpdateClmul},
                                            Impl{"Dispatch", &crc16Update}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Crc32, MatchesTheBitwiseDefinition) {
     const auto data = randomBytes(3000, 3);
@@ -170,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Impls, Crc32Impl,
                          ::testing::Values(Impl32{"Zlib", &crc32UpdateZlib},
                                            Impl32{"Clmul", &crc32UpdateClmul},
                                            Impl32{"Dispatch", &crc32Update}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct KnownCase {
     const char* name;
@@ -204,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileCrc,
                                                      "CBF43926"},
                                            KnownCase{"Empty", "", "0000", "0000", "00000000"},
                                            KnownCase{"LetterA", "A", "58E5", "0186", "D3D99E8B"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FileCrc, LargeFileReadInBlocksMatchesTheWholeBuffer) {
     TempDir dir;
@@ -220,6 +224,43 @@ TEST(FileCrc, MissingFileOrFolderFails) {
     TempDir dir;
     EXPECT_EQ(fileCrc(dir.file("missing"), CrcKind::Ccitt), std::nullopt);
     EXPECT_EQ(fileCrc(dir.path(), CrcKind::Crc32), std::nullopt);
+}
+
+TEST(FileCrc, RefusesPipesAndDevicesAtOnceAndNamesTheReason) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path()}) {
+        const FileCrcResult r = computeFileCrc(path, CrcKind::Crc32);
+        EXPECT_FALSE(r.value.has_value()) << path;
+        EXPECT_EQ(r.failure.problem, FileProblem::NotRegular) << path;
+    }
+    const FileCrcResult missing = computeFileCrc(dir.file("missing"), CrcKind::Ccitt);
+    EXPECT_EQ(missing.failure.problem, FileProblem::OpenFailed);
+    EXPECT_EQ(missing.failure.reason, std::strerror(ENOENT));
+}
+
+TEST(FileCrc, StopsWhenCancelledAndReportsProgress) {
+    TempDir dir;
+    const std::string path = dir.file("big.bin");
+    writeFileBytes(path, std::string(3 * 512 * 1024, 'x'));
+    for (CrcKind kind : {CrcKind::Ccitt, CrcKind::Crc16, CrcKind::Crc32}) {
+        std::atomic<bool> cancel{false};
+        std::vector<std::pair<uint64_t, uint64_t>> reports;
+        WorkHooks hooks;
+        hooks.cancel = &cancel;
+        hooks.progress = [&](uint64_t done, uint64_t total) {
+            reports.emplace_back(done, total);
+            cancel = true;
+        };
+        const FileCrcResult r = computeFileCrc(path, kind, hooks);
+        EXPECT_FALSE(r.value.has_value());
+        EXPECT_EQ(r.failure.problem, FileProblem::Cancelled);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].second, 3u * 512 * 1024);
+        EXPECT_GT(reports[0].first, 0u);
+        EXPECT_LT(reports[0].first, reports[0].second);
+    }
 }
 
 TEST(FileCrc, Crc16StartsAtTheFileStartAndCrc32AtTheCurrentPosition) {

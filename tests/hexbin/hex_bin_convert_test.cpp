@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,13 +68,66 @@ TEST_F(Convert, HexToBinFailingAtTheThirdRecordKeepsTheFirstTwo) {
     EXPECT_EQ(readFileBytes(target).size(), 48u);
 }
 
-TEST_F(Convert, HexToBinOpenFailures) {
-    EXPECT_EQ(ConvertHexToBin(dir.file("missing.hex"), target, 0, CrcKind::Ccitt).status,
-              HexToBinStatus::OpenHexFailed);
+TEST_F(Convert, HexToBinOpenFailuresCarryTheSystemsReason) {
+    const HexToBinResult missing =
+        ConvertHexToBin(dir.file("missing.hex"), target, 0, CrcKind::Ccitt);
+    EXPECT_EQ(missing.status, HexToBinStatus::OpenHexFailed);
+    EXPECT_EQ(missing.failure.reason, std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(target));
     writeFileBytes(source, ":00000001FF\r\n");
-    EXPECT_EQ(ConvertHexToBin(source, dir.file("no/such/dir/t.bin"), 0, CrcKind::Ccitt).status,
-              HexToBinStatus::OpenBinFailed);
+    const HexToBinResult unwritable =
+        ConvertHexToBin(source, dir.file("no/such/dir/t.bin"), 0, CrcKind::Ccitt);
+    EXPECT_EQ(unwritable.status, HexToBinStatus::OpenBinFailed);
+    EXPECT_FALSE(unwritable.failure.reason.empty());
+    const HexToBinResult device = ConvertHexToBin("/dev/zero", target, 0, CrcKind::Ccitt);
+    EXPECT_EQ(device.status, HexToBinStatus::OpenHexFailed);
+    EXPECT_EQ(device.failure.problem, FileProblem::NotRegular);
+}
+
+// Cancels the work as soon as it reports its first progress.
+struct CancelOnProgress {
+    std::atomic<bool> flag{false};
+    WorkHooks hooks() {
+        WorkHooks h;
+        h.cancel = &flag;
+        h.progress = [this](uint64_t, uint64_t) { flag = true; };
+        return h;
+    }
+};
+
+TEST_F(Convert, CancelledConversionsLeaveTheOldTarget) {
+    writeFileBytes(source, twoBlocks() + ":00000001FF\r\n");
+    writeFileBytes(target, "old");
+    CancelOnProgress cancel;
+    EXPECT_EQ(ConvertHexToBin(source, target, 0, CrcKind::Ccitt, cancel.hooks()).status,
+              HexToBinStatus::Cancelled);
+    EXPECT_EQ(readFileBytes(target), "old");
+
+    writeFileBytes(source, std::string(300, 'x'));
+    CancelOnProgress again;
+    EXPECT_EQ(ConvertBinToHex(source, target, "0", again.hooks()).status,
+              BinToHexStatus::Cancelled);
+    EXPECT_EQ(readFileBytes(target), "old");
+    // No temporary file is left beside it either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(Convert, ConversionsRefuseATargetThatIsTheSource) {
+    writeFileBytes(source, twoBlocks() + ":00000001FF\r\n");
+    const std::string before = readFileBytes(source);
+    std::filesystem::create_hard_link(source, dir.file("hard"));
+    std::filesystem::create_symlink(source, dir.file("soft"));
+    for (const std::string& same :
+         {source, dir.file("hard"), dir.file("soft"),
+          dir.path() + "/../" + std::filesystem::path(dir.path()).filename().string() +
+              "/source"}) {
+        EXPECT_EQ(ConvertHexToBin(source, same, 0, CrcKind::Ccitt).status, HexToBinStatus::SameFile)
+            << same;
+        EXPECT_EQ(ConvertBinToHex(source, same, "0").status, BinToHexStatus::SameFile) << same;
+        EXPECT_EQ(readFileBytes(source), before);
+    }
 }
 
 TEST_F(Convert, HexFromSrecCatGivesTheSameBinaryAsSrecCat) {
@@ -88,7 +144,7 @@ TEST_F(Convert, BinToHexThenHexToBinGivesTheSameBytes) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 31 + i / 7);
     writeFileBytes(source, bytes);
-    ASSERT_EQ(ConvertBinToHex(source, target, ""), BinToHexStatus::Done);
+    ASSERT_EQ(ConvertBinToHex(source, target, "").status, BinToHexStatus::Done);
     const std::string back = dir.file("back.bin");
     EXPECT_EQ(ConvertHexToBin(target, back, 0xFF, CrcKind::Crc16).status, HexToBinStatus::Done);
     EXPECT_EQ(readFileBytes(back), bytes);
@@ -121,32 +177,65 @@ TEST_F(Convert, BinToHexStartsAtTheGivenAddress) {
     for (int i = 0; i < 20; ++i)
         bytes[i] = static_cast<char>(i);
     writeFileBytes(source, bytes);
-    EXPECT_EQ(ConvertBinToHex(source, target, "0100"), BinToHexStatus::Done);
+    EXPECT_EQ(ConvertBinToHex(source, target, "0100").status, BinToHexStatus::Done);
     EXPECT_EQ(
         readFileBytes(target),
         ":10010000000102030405060708090A0B0C0D0E0F77\r\n:0401100010111213A5\r\n:00000001FF\r\n");
 }
 
-TEST_F(Convert, BinToHexFailures) {
+TEST_F(Convert, BinToHexOfAnEmptySourceWritesTheEndRecordOnly) {
     writeFileBytes(source, "");
-    EXPECT_EQ(ConvertBinToHex(source, target, ""), BinToHexStatus::Done);
+    EXPECT_EQ(ConvertBinToHex(source, target, "").status, BinToHexStatus::Done);
     EXPECT_EQ(readFileBytes(target), ":00000001FF\r\n");
-
-    writeFileBytes(source, "abc");
-    EXPECT_EQ(ConvertBinToHex(source, target, "G1"), BinToHexStatus::BadAddress);
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_EQ(readFileBytes(target), "");
-
-    EXPECT_EQ(ConvertBinToHex(dir.file("missing.bin"), target, ""), BinToHexStatus::OpenBinFailed);
-    EXPECT_EQ(ConvertBinToHex(source, dir.file("no/such/dir/t.hex"), ""),
-              BinToHexStatus::OpenHexFailed);
 }
 
-TEST_F(Convert, BinToHexRefusesDataPastAddressFFFF) {
+struct BinToHexRefusal {
+    const char* name;
+    std::string sourceBytes; // none: no source file
+    const char* address;
+    BinToHexStatus status;
+};
+
+void PrintTo(const BinToHexRefusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BinToHexRefuses : public ::testing::TestWithParam<BinToHexRefusal> {};
+
+// Every check comes before the target is touched: an existing one keeps its
+// content, a missing one is not created.
+TEST_P(BinToHexRefuses, BeforeTouchingTheTarget) {
+    const BinToHexRefusal& c = GetParam();
+    TempDir dir;
+    const std::string source = dir.file("in.bin"), target = dir.file("out.hex");
+    if (!c.sourceBytes.empty())
+        writeFileBytes(source, c.sourceBytes);
+    EXPECT_EQ(checkBinToHex(source, target, c.address).status, c.status);
+    EXPECT_EQ(ConvertBinToHex(source, target, c.address).status, c.status);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    writeFileBytes(target, "old");
+    EXPECT_EQ(ConvertBinToHex(source, target, c.address).status, c.status);
+    EXPECT_EQ(readFileBytes(target), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BinToHexRefuses,
+    ::testing::Values(BinToHexRefusal{"AddressG1", "abc", "G1", BinToHexStatus::BadAddress},
+                      BinToHexRefusal{"Addresszz", "abc", "zz", BinToHexStatus::BadAddress},
+                      BinToHexRefusal{"DataPastFFFF", std::string(0x100, 'x'), "FF01",
+                                      BinToHexStatus::TooLarge},
+                      BinToHexRefusal{"NoSource", "", "0", BinToHexStatus::OpenBinFailed}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Convert, BinToHexFillsTheAddressSpaceExactly) {
     writeFileBytes(source, std::string(0x100, 'x'));
-    EXPECT_EQ(ConvertBinToHex(source, target, "FF00"), BinToHexStatus::Done);
-    EXPECT_EQ(ConvertBinToHex(source, target, "FF01"), BinToHexStatus::TooLarge);
-    EXPECT_EQ(readFileBytes(target), "");
+    EXPECT_EQ(ConvertBinToHex(source, target, "FF00").status, BinToHexStatus::Done);
+    const BinToHexResult unwritable = ConvertBinToHex(source, dir.file("no/such/dir/t.hex"), "");
+    EXPECT_EQ(unwritable.status, BinToHexStatus::OpenHexFailed);
+    EXPECT_FALSE(unwritable.failure.reason.empty());
+    const BinToHexResult missing = ConvertBinToHex(dir.file("missing.bin"), target, "");
+    EXPECT_EQ(missing.status, BinToHexStatus::OpenBinFailed);
+    EXPECT_EQ(missing.failure.reason, std::strerror(ENOENT));
 }
 
 struct CompareCase {
@@ -154,7 +243,6 @@ struct CompareCase {
     std::string hex1, hex2;
     bool ignoreSize;
     CompareOutcome outcome;
-    int64_t romSize = 0x8000;
 };
 
 void PrintTo(const CompareCase& c, std::ostream* os) {
@@ -174,6 +262,12 @@ std::string block(unsigned address, size_t n, uint8_t first) {
 
 const std::string kEnd = ":00000001FF\r\n";
 
+std::vector<uint8_t> top255Changed() {
+    std::vector<uint8_t> data(255, 7);
+    data.back() = 8;
+    return data;
+}
+
 class Compare : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(Compare, GivesTheOutcome) {
@@ -182,7 +276,7 @@ TEST_P(Compare, GivesTheOutcome) {
     writeFileBytes(dir.file("1.hex"), c.hex1);
     writeFileBytes(dir.file("2.hex"), c.hex2);
     const CompareResult r = CompareHexFiles(dir.file("1.hex"), dir.file("2.hex"), c.ignoreSize,
-                                            c.romSize, dir.file("BinData.bin"));
+                                            dir.file("BinData.bin"));
     EXPECT_EQ(r.outcome, c.outcome);
 }
 
@@ -203,34 +297,42 @@ INSTANTIATE_TEST_SUITE_P(
                                   ":020000040000FA\r\n", true, CompareOutcome::File2Empty},
                       CompareCase{"LengthsCountFromAddressZero", block(0x100, 16, 1) + kEnd,
                                   block(0x200, 16, 1) + kEnd, false, CompareOutcome::LengthsDiffer},
-                      CompareCase{"NegativeRomSize", block(0, 16, 1), block(0, 16, 1), true,
-                                  CompareOutcome::NoMemory, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      CompareCase{"DifferAt40KiB", block(0, 0xA000, 1) + kEnd,
+                                  block(0, 0x9FFF, 1) + hexRecord(0x9FFF, {0x55}) + kEnd, false,
+                                  CompareOutcome::ContentsDiffer},
+                      CompareCase{"DifferInTheHighestByteAFileCanAddress",
+                                  block(0, 16, 1) + hexRecord(0xFFFF, std::vector<uint8_t>(255, 7)),
+                                  block(0, 16, 1) + hexRecord(0xFFFF, top255Changed()), true,
+                                  CompareOutcome::ContentsDiffer},
+                      CompareCase{"SameUpToTheHighestByte",
+                                  block(0, 16, 1) + hexRecord(0xFFFF, std::vector<uint8_t>(255, 7)),
+                                  block(0, 16, 1) + hexRecord(0xFFFF, std::vector<uint8_t>(255, 7)),
+                                  false, CompareOutcome::Identical}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Convert, CompareStopsAfterAnEmptyFirstFileAndLeavesTheTargetImageInTheCopy) {
     writeFileBytes(source, "nothing\r\n");
     writeFileBytes(target, block(0, 16, 1));
-    CompareResult r = CompareHexFiles(source, target, true, 0x8000, copy);
+    CompareResult r = CompareHexFiles(source, target, true, copy);
     EXPECT_EQ(r.outcome, CompareOutcome::File1Empty);
     EXPECT_FALSE(r.read2.has_value());
 
     writeFileBytes(source, block(0, 32, 1));
-    r = CompareHexFiles(source, target, true, 0x8000, copy);
+    r = CompareHexFiles(source, target, true, copy);
     EXPECT_EQ(r.outcome, CompareOutcome::Identical);
     EXPECT_EQ(r.read1->LoadedLength, 32u);
     EXPECT_EQ(r.read2->LoadedLength, 16u);
     EXPECT_EQ(readFileBytes(copy).size(), 16u);
 }
 
-TEST_F(Convert, CompareReportsDataBeyondTheRomSize) {
-    writeFileBytes(source, block(0, 32, 1));
-    writeFileBytes(target, block(0, 16, 1) + block(0x10, 16, 0x55));
-    const CompareResult r = CompareHexFiles(source, target, false, 16, copy);
-    // Within the 16 bytes both agree, but the target's second record could not
-    // be loaded: the caller is told so.
+TEST_F(Convert, CompareLoadsEveryByteOfAFullAddressSpace) {
+    writeFileBytes(source, hexRecord(0xFFFF, std::vector<uint8_t>(255, 1)));
+    writeFileBytes(target, hexRecord(0xFFFF, std::vector<uint8_t>(255, 1)));
+    const CompareResult r = CompareHexFiles(source, target, false, copy);
     EXPECT_EQ(r.outcome, CompareOutcome::Identical);
-    EXPECT_EQ(r.read1->droppedBytes, 16u);
-    EXPECT_EQ(r.read2->droppedBytes, 16u);
+    EXPECT_EQ(r.read1->LoadedLength, kHexAddressSpan);
+    EXPECT_EQ(r.read1->droppedBytes, 0u);
+    EXPECT_EQ(r.read2->droppedBytes, 0u);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "hexbin/intel_hex.h"
 
-#include "app/scripted_dialogs.h"
 #include "tests/hexbin/hex_test_util.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -147,7 +148,7 @@ TEST_P(ReadHexText, FillsTheImageAsTheRecordsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadHexText, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ParseHexRecord, KeepsTheDigitsOfTheDataAsWritten) {
     const HexRecord r = ParseHexRecord(":0400100001aB0cFd37\r");
@@ -194,7 +195,7 @@ TEST_P(FormatHex, WritesSixteenByteRecordsAndTheEndRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatHex, ::testing::ValuesIn(kFormatCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FormatHex, ReadsBackToTheSameBytes) {
     std::vector<uint8_t> bytes(4099);
@@ -233,6 +234,8 @@ TEST_F(HexImageFiles, MissingHexFileReadsNothing) {
     std::vector<uint8_t> image(16, kUntouched);
     const HexImageResult r = ReadHexImage(dir.file("missing.hex"), image, copy);
     EXPECT_EQ(r.error, HexImageError::OpenHex);
+    EXPECT_EQ(r.failedPath, dir.file("missing.hex"));
+    EXPECT_EQ(r.failure.reason, std::strerror(ENOENT));
     EXPECT_EQ(r.LoadedLength, 0u);
     EXPECT_EQ(image, std::vector<uint8_t>(16, kUntouched));
     EXPECT_FALSE(std::filesystem::exists(copy));
@@ -243,76 +246,46 @@ TEST_F(HexImageFiles, CopyThatCannotBeCreatedReadsNothing) {
     std::vector<uint8_t> image(16, kUntouched);
     const HexImageResult r = ReadHexImage(hex, image, dir.file("no/such/folder/BinData.bin"));
     EXPECT_EQ(r.error, HexImageError::OpenBin);
+    EXPECT_EQ(r.failedPath, dir.file("no/such/folder/BinData.bin"));
+    EXPECT_FALSE(r.failure.reason.empty());
     EXPECT_EQ(r.LoadedLength, 0u);
     EXPECT_EQ(image, std::vector<uint8_t>(16, kUntouched));
 }
 
+TEST_F(HexImageFiles, CancelledReadLeavesImageAndCopyAlone) {
+    writeFileBytes(hex, ":0100000011EE\r\n");
+    writeFileBytes(copy, "older copy");
+    std::atomic<bool> cancel{true};
+    WorkHooks hooks;
+    hooks.cancel = &cancel;
+    std::vector<uint8_t> image(16, kUntouched);
+    const HexImageResult r = ReadHexImage(hex, image, copy, hooks);
+    EXPECT_EQ(r.error, HexImageError::Cancelled);
+    EXPECT_EQ(r.LoadedLength, 0u);
+    EXPECT_EQ(image, std::vector<uint8_t>(16, kUntouched));
+    EXPECT_EQ(readFileBytes(copy), "older copy");
+}
+
 TEST_F(HexImageFiles, WriteProducesTheRecordsAndReportsFailures) {
     const auto bytes = iota(40);
-    EXPECT_EQ(WriteHexImage(bytes, hex, 20), HexWriteStatus::Written);
+    EXPECT_EQ(WriteHexImage(bytes, hex, 20).status, HexWriteStatus::Written);
     EXPECT_EQ(readFileBytes(hex), formatHexImage(iota(20)));
     // A length past the image is cut to the image.
-    EXPECT_EQ(WriteHexImage(bytes, hex, 1000), HexWriteStatus::Written);
+    EXPECT_EQ(WriteHexImage(bytes, hex, 1000).status, HexWriteStatus::Written);
     EXPECT_EQ(readFileBytes(hex), formatHexImage(bytes));
-    EXPECT_EQ(WriteHexImage(bytes, dir.file("no/such/folder/out.hex"), 20),
-              HexWriteStatus::OpenFailed);
+    const HexWriteResult failed = WriteHexImage(bytes, dir.file("no/such/folder/out.hex"), 20);
+    EXPECT_EQ(failed.status, HexWriteStatus::OpenFailed);
+    EXPECT_FALSE(failed.reason.empty());
 }
 
 TEST_F(HexImageFiles, WriteRefusesImagesBeyond64KWithoutTouchingTheFile) {
     std::vector<uint8_t> big(0x10001, 0x5A);
     writeFileBytes(hex, "keep");
-    EXPECT_EQ(WriteHexImage(big, hex, big.size()), HexWriteStatus::TooLarge);
+    EXPECT_EQ(WriteHexImage(big, hex, big.size()).status, HexWriteStatus::TooLarge);
     EXPECT_EQ(readFileBytes(hex), "keep");
-    EXPECT_EQ(WriteHexImage(big, hex, 0x10000), HexWriteStatus::Written);
+    EXPECT_EQ(WriteHexImage(big, hex, 0x10000).status, HexWriteStatus::Written);
     const std::string text = readFileBytes(hex);
     EXPECT_NE(text.find(":10FFF0005A"), std::string::npos);
-}
-
-struct MessageCase {
-    HexImageError error;
-    uint64_t dropped;
-    std::vector<std::pair<const char*, const char*>> shown; // text, title
-};
-
-TEST(HexImageMessages, NameTheFailureThenWarnOfDroppedData) {
-    const MessageCase cases[] = {
-        {HexImageError::None, 0, {}},
-        {HexImageError::OpenHex, 0, {{"Open Hex file failure!", "error"}}},
-        {HexImageError::OpenBin, 0, {{"Open Bin file failure!", "error"}}},
-        {HexImageError::UnknownType, 0, {{"Unknown HEX format!", "error"}}},
-        {HexImageError::ChecksumError, 0, {{"HEX Check sum error!", "error"}}},
-        {HexImageError::ChecksumError,
-         3,
-         {{"HEX Check sum error!", "error"},
-          {"HEX data beyond the buffer size ignored!", "warning"}}},
-    };
-    for (const auto& c : cases) {
-        ScriptedDialogs dialogs;
-        HexImageResult r;
-        r.error = c.error;
-        r.droppedBytes = c.dropped;
-        showReadHexImageMessages(dialogs, r);
-        ASSERT_EQ(dialogs.shown().size(), c.shown.size()) << static_cast<int>(c.error);
-        for (size_t i = 0; i < c.shown.size(); ++i) {
-            EXPECT_EQ(dialogs.shown()[i].text, QString::fromUtf8(c.shown[i].first));
-            EXPECT_EQ(dialogs.shown()[i].title, QString::fromUtf8(c.shown[i].second));
-            EXPECT_EQ(dialogs.shown()[i].icon,
-                      c.dropped && i == 1 ? MsgIcon::Warning : MsgIcon::Error);
-        }
-    }
-}
-
-TEST(HexImageMessages, WriteResults) {
-    ScriptedDialogs dialogs;
-    EXPECT_TRUE(showWriteHexImageMessage(dialogs, HexWriteStatus::Written));
-    EXPECT_FALSE(showWriteHexImageMessage(dialogs, HexWriteStatus::OpenFailed));
-    ASSERT_EQ(dialogs.shown().size(), 2u);
-    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Complete!"));
-    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("End"));
-    EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Information);
-    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Open Hex file failure!"));
-    EXPECT_EQ(dialogs.shown()[1].title, QStringLiteral("error"));
-    EXPECT_EQ(dialogs.shown()[1].icon, MsgIcon::Error);
 }
 
 } // namespace
