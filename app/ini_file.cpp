@@ -50,7 +50,15 @@ public:
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes;
+        try {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure& e) {
+            // A file that cannot be read (a folder, say) reads as empty, and
+            // save() will not replace what it could not read.
+            m_readError = e.code().message();
+            return;
+        }
         std::string_view rest(bytes);
         if (rest.substr(0, kBom.size()) == kBom) {
             m_bom = true;
@@ -156,6 +164,8 @@ public:
             bytes += l.text;
             bytes += l.ending;
         }
+        if (m_readError)
+            throw IniWriteError(path, *m_readError);
         QSaveFile file(QString::fromStdString(path));
         // A read-only folder with a writable file still gets its settings,
         // written in place.
@@ -164,12 +174,13 @@ public:
             file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
                 static_cast<qint64>(bytes.size()) ||
             !file.commit())
-            throw IniWriteError("cannot write settings file " + path);
+            throw IniWriteError(path, file.errorString().toStdString());
     }
 
 private:
     std::vector<Line> m_lines;
     bool m_bom = false;
+    std::optional<std::string> m_readError;
 };
 
 std::string keyLine(const std::string& key, const std::string& value) {

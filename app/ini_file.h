@@ -6,11 +6,21 @@
 #include <utility>
 #include <vector>
 
-// Raised when the settings file cannot be written; like every other error that
-// reaches the event loop it ends in the general error message.
+// Raised when the settings file cannot be written. It names the file and, when
+// known, the system's reason, so that a caller can report it as a file error.
 class IniWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    IniWriteError(const std::string& path, const std::string& reason)
+        : std::runtime_error("cannot write settings file " + path), m_path(path), m_reason(reason) {
+    }
+
+    const std::string& path() const { return m_path; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_path;
+    std::string m_reason;
 };
 
 // The settings file: classic profile-file rules. Section and key names match

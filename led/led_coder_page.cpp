@@ -9,11 +9,8 @@
 #include "led/led_encoder.h"
 
 #include <QButtonGroup>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QMouseEvent>
-#include <QTextCursor>
 
 #include <algorithm>
 
@@ -22,9 +19,10 @@ namespace {
 const QString kError = QStringLiteral("错误");
 const QString kBadPositions = QStringLiteral("请正确填写各段位置信息!");
 
-QFont courier() {
-    QFont f(QStringLiteral("Courier New"));
-    f.setStyleHint(QFont::TypeWriter);
+// The page's two groups are laid out for a fixed-pitch font 11 pixels high:
+// the position edits stand under the words of their caption labels.
+QFont pageFont() {
+    QFont f = fixedPitchFont();
     f.setPixelSize(11);
     return f;
 }
@@ -54,16 +52,6 @@ QRadioButton* radio(const QString& caption, const char* name, const QPoint& at, 
 
 } // namespace
 
-void PositionEdit::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    selectAll();
-}
-
-void PositionEdit::mouseReleaseEvent(QMouseEvent* event) {
-    QLineEdit::mouseReleaseEvent(event);
-    selectAll();
-}
-
 LedCoderPage::LedCoderPage(Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
     setObjectName(QStringLiteral("LEDCoder"));
@@ -87,7 +75,7 @@ void LedCoderPage::showStatus(StatusPanels& status) {
 void LedCoderPage::createSettingsGroup() {
     gbLEDSettings = named(new QGroupBox(QStringLiteral("LED Settings"), this), "gbLEDSettings");
     gbLEDSettings->setGeometry(4, 2, 478, 464);
-    gbLEDSettings->setFont(courier());
+    gbLEDSettings->setFont(pageFont());
     QWidget* g = gbLEDSettings;
 
     createSegments();
@@ -258,7 +246,7 @@ void LedCoderPage::createGlyphEditor() {
 void LedCoderPage::createResultGroup() {
     gbEncodeResult = named(new QGroupBox(QStringLiteral("Encode Result"), this), "gbEncodeResult");
     gbEncodeResult->setGeometry(486, 2, 295, 464);
-    gbEncodeResult->setFont(courier());
+    gbEncodeResult->setFont(pageFont());
     QWidget* g = gbEncodeResult;
 
     gbCodeType = named(new QGroupBox(QStringLiteral("Code Type"), g), "gbCodeType");
@@ -299,10 +287,28 @@ void LedCoderPage::createResultGroup() {
     setAsmOptionsEnabled(false);
 }
 
+QButtonGroup* LedCoderPage::exclusiveGroup(std::initializer_list<QRadioButton*> buttons) {
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (QRadioButton* b : buttons)
+        group->addButton(b);
+    return group;
+}
+
 void LedCoderPage::connectControls() {
-    connect(rbLED7, &QRadioButton::clicked, this, [this] { selectLedType(LedType::Led7); });
-    connect(rbLED14, &QRadioButton::clicked, this, [this] { selectLedType(LedType::Led14); });
-    connect(rbLED16, &QRadioButton::clicked, this, [this] { selectLedType(LedType::Led16); });
+    QButtonGroup* types = exclusiveGroup({rbLED7, rbLED14, rbLED16});
+    for (LedType t : {LedType::Led7, LedType::Led14, LedType::Led16})
+        types->setId(typeRadio(t), static_cast<int>(t));
+    // Only a change of the checked type switches the layout.
+    connect(types, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            selectLedType(static_cast<LedType>(id));
+    });
+    exclusiveGroup({rbGraphPatt, rbPosPatt});
+    exclusiveGroup({rbC, rbASM});
+    exclusiveGroup({rbPre, rbPost});
+    exclusiveGroup({rb4Bits, rb8Bits});
+
     connect(btnLEDSave, &QPushButton::clicked, this, &LedCoderPage::btnLEDSaveClick);
     connect(btnLEDDelete, &QPushButton::clicked, this, &LedCoderPage::btnLEDDeleteClick);
     connect(vlLEDPatterns, &QTableWidget::cellDoubleClicked, this, &LedCoderPage::applyPattern);
@@ -320,11 +326,19 @@ void LedCoderPage::connectControls() {
 }
 
 LedType LedCoderPage::ledType() const {
-    if (rbLED16->isChecked())
-        return LedType::Led16;
-    if (rbLED14->isChecked())
-        return LedType::Led14;
-    return LedType::Led7;
+    return m_ledType;
+}
+
+QRadioButton* LedCoderPage::typeRadio(LedType type) const {
+    switch (type) {
+    case LedType::Led7:
+        return rbLED7;
+    case LedType::Led14:
+        return rbLED14;
+    case LedType::Led16:
+        break;
+    }
+    return rbLED16;
 }
 
 const std::vector<PositionEdit*>& LedCoderPage::positionEdits(LedType type) const {
@@ -349,6 +363,17 @@ void LedCoderPage::showError(const QString& text) {
     m_services.dialogs.message(text, kError, MsgIcon::Error);
 }
 
+bool LedCoderPage::writeSettings(const std::function<void(IniFile&)>& write) {
+    IniFile ini = m_services.settings();
+    try {
+        write(ini);
+        return true;
+    } catch (const IniWriteError& e) {
+        showFileError(m_services.dialogs, qs(e.path()), qs(e.reason()));
+        return false;
+    }
+}
+
 void LedCoderPage::setDiagonalOutlines() {
     const int w = stH->width();
     const int h = stH->height();
@@ -371,15 +396,17 @@ void LedCoderPage::reloadLists(LedType type) {
 }
 
 void LedCoderPage::selectLedType(LedType type) {
+    // The same type again keeps the glyph being drawn and the lists as they
+    // are on screen.
+    if (type == m_ledType)
+        return;
+    m_ledType = type;
+    typeRadio(type)->setChecked(true);
     showLayout(type);
     reloadLists(type);
 }
 
 void LedCoderPage::showLayout(LedType type) {
-    QRadioButton* radioOf[] = {rbLED7, rbLED14, rbLED16};
-    const int index = type == LedType::Led7 ? 0 : type == LedType::Led14 ? 1 : 2;
-    if (!radioOf[index]->isChecked())
-        radioOf[index]->setChecked(true);
 
     for (const auto& [t, edits] : m_positionEdits)
         for (PositionEdit* e : edits)
@@ -426,12 +453,16 @@ void LedCoderPage::btnLEDSaveClick() {
         showError(QStringLiteral("方案名不能含有“=”，也不能以“;”或“[”开头!"));
         return;
     }
-    vlLEDPatterns->appendRow({name->toStdString(), *pattern});
-
-    IniFile ini = m_services.settings();
+    const ValueRow added{name->toStdString(), *pattern};
+    std::vector<ValueRow> rows = vlLEDPatterns->rows();
+    rows.push_back(added);
     const std::string section = patternSection(type);
-    ini.replaceSection(section, mergeSectionKeys(ini.readSectionPairs(section),
-                                                 firstValuePerKey(vlLEDPatterns->rows())));
+    // The list shows only what the file holds.
+    if (writeSettings([&](IniFile& ini) {
+            ini.replaceSection(
+                section, mergeSectionKeys(ini.readSectionPairs(section), firstValuePerKey(rows)));
+        }))
+        vlLEDPatterns->appendRow(added);
 }
 
 void LedCoderPage::btnLEDDeleteClick() {
@@ -442,16 +473,16 @@ void LedCoderPage::btnLEDDeleteClick() {
                                    QStringLiteral("Delect!"), MsgIcon::Warning,
                                    MsgButtons::OkCancel) != MsgResult::Ok)
         return;
-    const std::string name = vlLEDPatterns->rows()[static_cast<size_t>(*row)].first;
-    m_services.settings().deleteKey(patternSection(ledType()), name);
-    vlLEDPatterns->removeListRow(*row);
+    const std::string name = vlLEDPatterns->row(*row).first;
+    if (writeSettings([&](IniFile& ini) { ini.deleteKey(patternSection(ledType()), name); }))
+        vlLEDPatterns->removeListRow(*row);
 }
 
 void LedCoderPage::applyPattern() {
     const auto row = vlLEDPatterns->selectedRow();
     if (!row)
         return;
-    const auto rows = vlLEDPatterns->rows();
+    const auto& rows = vlLEDPatterns->rows();
     const auto first = findFirstRow(rows, rows[static_cast<size_t>(*row)].first);
     const LedType type = ledType();
     const auto recalled = ::applyPattern(type, rows[*first].second);
@@ -521,34 +552,40 @@ void LedCoderPage::addGlyph() {
         edCodec->setFocus();
         return;
     }
-    vleLEDCodec->appendRow({edChar->text().toStdString(), edCodec->text().toStdString()});
-    saveGlyphList();
+    const ValueRow added{edChar->text().toStdString(), edCodec->text().toStdString()};
+    std::vector<ValueRow> rows = vleLEDCodec->rows();
+    rows.push_back(added);
+    if (saveGlyphList(rows))
+        vleLEDCodec->appendRow(added);
 }
 
 void LedCoderPage::replaceGlyph() {
     const auto row = vleLEDCodec->selectedRow();
     if (edChar->text().isEmpty() || !row)
         return;
-    const auto rows = vleLEDCodec->rows();
+    std::vector<ValueRow> rows = vleLEDCodec->rows();
     const auto first = findFirstRow(rows, rows[static_cast<size_t>(*row)].first);
-    vleLEDCodec->setValue(static_cast<int>(*first), edCodec->text().toStdString());
-    saveGlyphList();
+    const std::string code = edCodec->text().toStdString();
+    rows[*first].second = code;
+    if (saveGlyphList(rows))
+        vleLEDCodec->setValue(static_cast<int>(*first), code);
 }
 
 void LedCoderPage::deleteGlyph() {
     const auto row = vleLEDCodec->selectedRow();
     if (!row)
         return;
-    const ValueRow& r = vleLEDCodec->rows()[static_cast<size_t>(*row)];
+    const ValueRow r = vleLEDCodec->row(*row);
     if (!r.first.empty() || !r.second.empty())
         vleLEDCodec->removeListRow(*row);
 }
 
-void LedCoderPage::saveGlyphList() {
-    IniFile ini = m_services.settings();
+bool LedCoderPage::saveGlyphList(const std::vector<ValueRow>& rows) {
     const std::string section = glyphSection(ledType());
-    ini.replaceSection(section, mergeSectionKeys(ini.readSectionPairs(section),
-                                                 firstValuePerKey(vleLEDCodec->rows())));
+    return writeSettings([&](IniFile& ini) {
+        ini.replaceSection(section,
+                           mergeSectionKeys(ini.readSectionPairs(section), firstValuePerKey(rows)));
+    });
 }
 
 void LedCoderPage::encodeTable() {
@@ -560,13 +597,13 @@ void LedCoderPage::encodeTable() {
     }
     EncodeOptions o;
     o.type = type;
-    o.language = rbASM->isChecked() ? CodeLanguage::Assembler : CodeLanguage::C;
+    o.output.language = rbASM->isChecked() ? CodeLanguage::Assembler : CodeLanguage::C;
     o.fourBits = rb4Bits->isChecked();
     o.invert = cbLEDReverse->isChecked();
-    if (o.language == CodeLanguage::Assembler) {
-        o.dataDefine = edLEDDB->text().trimmed().toStdString();
-        o.hexMark = edHex->text().trimmed().toStdString();
-        o.hexPrefix = rbPre->isChecked();
+    if (o.output.language == CodeLanguage::Assembler) {
+        o.output.dataDefine = edLEDDB->text().trimmed().toStdString();
+        o.output.hexMarker = edHex->text().trimmed().toStdString();
+        o.output.markerPlace = rbPre->isChecked() ? MarkerPlace::Prefix : MarkerPlace::Postfix;
     }
     const auto lines = ::encodeTable(o, *masks, vleLEDCodec->rows());
     QStringList text;
@@ -593,11 +630,7 @@ void LedCoderPage::showLedHelp() {
 }
 
 void LedCoderPage::copyLedResult() {
-    mLEDCode->selectAll();
-    mLEDCode->copy();
-    QTextCursor cursor = mLEDCode->textCursor();
-    cursor.clearSelection();
-    mLEDCode->setTextCursor(cursor);
+    copyMemoToClipboard(mLEDCode);
 }
 
 void LedCoderPage::setAsmOptionsEnabled(bool enabled) {

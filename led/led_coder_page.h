@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/tool_page.h"
+#include "led/position_edit.h"
+#include "led/segment_control.h"
 #include "led/segment_layout.h"
-#include "led/segment_widget.h"
 #include "led/value_list_grid.h"
 
 #include <QCheckBox>
@@ -14,22 +15,13 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <vector>
 
+class IniFile;
+class QButtonGroup;
 struct Services;
-
-// A segment's position edit: a click selects the whole text, and so does
-// taking the focus, so that typing replaces the old position.
-class PositionEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 // The LED segment encoder page: position schemes and saved patterns, the
 // clickable segment picture with the glyph list, and the code emitter.
@@ -61,7 +53,9 @@ public:
     void addGlyph();
     void replaceGlyph();
     void deleteGlyph();
-    void saveGlyphList();
+    // Writes `rows` into the glyph section of the current type. False, after
+    // reporting the file error, when the file could not be written.
+    bool saveGlyphList(const std::vector<ValueRow>& rows);
 
     // Encoder.
     void encodeTable();
@@ -146,8 +140,16 @@ private:
     void showLayout(LedType type);
     void reloadLists(LedType type);
     void showError(const QString& text);
+    QRadioButton* typeRadio(LedType type) const;
+    QButtonGroup* exclusiveGroup(std::initializer_list<QRadioButton*> buttons);
+    // Runs one write of the settings file. False, after reporting the file
+    // error, when the file could not be written.
+    bool writeSettings(const std::function<void(IniFile&)>& write);
 
     Services& m_services;
+    // The layout on show; only a change of it resets the editor and reloads
+    // the lists.
+    LedType m_ledType = LedType::Led7;
     std::map<LedType, std::vector<PositionEdit*>> m_positionEdits;
     std::vector<SegmentControl*> m_segments;
 };

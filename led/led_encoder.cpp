@@ -113,21 +113,14 @@ public:
 
     // The data lines of `entries`; in C the very last one has no comma.
     void entries(const std::vector<Entry>& entries) {
-        const bool assembler = m_o.language == CodeLanguage::Assembler;
+        const bool assembler = m_o.output.language == CodeLanguage::Assembler;
         const int width = m_o.fourBits ? 2 : (assembler ? 3 : 2);
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto units = unitsOf(m_o.type, m_o.fourBits, entries[i].code);
             for (size_t u = 0; u < units.size(); ++u) {
-                const std::string digits = hexDigits(units[u].value, width);
-                const std::string tail = entries[i].label + units[u].suffix;
-                if (assembler) {
-                    const std::string pre = m_o.hexPrefix ? m_o.hexMark : "";
-                    const std::string post = m_o.hexPrefix ? "" : m_o.hexMark;
-                    line("\t" + m_o.dataDefine + "\t" + pre + digits + post + "\t\t; " + tail);
-                } else {
-                    const bool last = i + 1 == entries.size() && u + 1 == units.size();
-                    line("\t0x" + digits + (last ? "\t\t// " : ",\t\t// ") + tail);
-                }
+                const bool last = i + 1 == entries.size() && u + 1 == units.size();
+                line(codeDataLine(m_o.output, hexDigits(units[u].value, width), !last, "\t\t",
+                                  entries[i].label + units[u].suffix));
             }
         }
     }
@@ -203,7 +196,7 @@ std::vector<std::string> encodeTable(const EncodeOptions& options,
     }
 
     Writer out(options);
-    const bool assembler = options.language == CodeLanguage::Assembler;
+    const bool assembler = options.output.language == CodeLanguage::Assembler;
     if (options.type == LedType::Led7) {
         out.line(assembler ? "LED7Code:" : "const unsigned char LED7Code[]={\n");
         out.entries(entries);

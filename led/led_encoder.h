@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/code_output.h"
 #include "led/glyph_list.h"
 #include "led/segment_layout.h"
 
@@ -7,17 +8,13 @@
 #include <string>
 #include <vector>
 
-enum class CodeLanguage { C, Assembler };
-
 struct EncodeOptions {
     LedType type = LedType::Led7;
-    CodeLanguage language = CodeLanguage::C;
+    // Language; for assembler the data-define word and hex marker, used as
+    // given.
+    CodeOutputOptions output;
     bool fourBits = false;
     bool invert = false;
-    // Assembler only: data-define word and hex marker, used as given.
-    std::string dataDefine = "DB";
-    std::string hexMark = "H";
-    bool hexPrefix = false;
 };
 
 // One glyph of a built-in table: label and glyph code in the layout's bit

@@ -27,10 +27,6 @@ ValueListGrid::ValueListGrid(const QString& keyTitle, const QString& valueTitle,
     refill();
 }
 
-std::vector<ValueRow> ValueListGrid::rows() const {
-    return m_rows;
-}
-
 void ValueListGrid::setRows(const std::vector<ValueRow>& rows) {
     m_rows = rows;
     refill();

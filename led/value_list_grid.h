@@ -14,7 +14,10 @@ class ValueListGrid : public QTableWidget {
 public:
     ValueListGrid(const QString& keyTitle, const QString& valueTitle, QWidget* parent);
 
-    std::vector<ValueRow> rows() const;
+    const std::vector<ValueRow>& rows() const { return m_rows; }
+    // A copy of row `index` (a row of the list, such as selectedRow()), safe to
+    // keep while the list changes.
+    ValueRow row(int index) const { return m_rows[static_cast<size_t>(index)]; }
     int rowCountOfList() const { return static_cast<int>(m_rows.size()); }
     void setRows(const std::vector<ValueRow>& rows);
     void appendRow(const ValueRow& row);

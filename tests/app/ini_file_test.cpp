@@ -169,6 +169,26 @@ TEST_F(IniFileTest, AFailedWriteRaisesAndLeavesNothingHalfWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder")));
 }
 
+TEST_F(IniFileTest, AFailedWriteNamesTheFileAndTheSystemsReason) {
+    // Neither can be got round by root.
+    const std::string missingFolder = dir.file("missing-folder/zantrel.INI");
+    const std::string folder = dir.file("folder.INI");
+    std::filesystem::create_directory(folder);
+    for (const std::string& target : {missingFolder, folder}) {
+        IniFile ini(target);
+        EXPECT_TRUE(ini.readSectionPairs("A").empty()) << target;
+        try {
+            ini.writeString("A", "k", "v");
+            ADD_FAILURE() << "no error writing " << target;
+        } catch (const IniWriteError& e) {
+            EXPECT_EQ(e.path(), target);
+            EXPECT_FALSE(e.reason().empty()) << target;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 struct PathCase {
     const char* exe;
     const char* ini;

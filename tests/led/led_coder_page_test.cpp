@@ -1,10 +1,15 @@
 #include "led/led_coder_page.h"
-#include "tests/support/main_window_fixture.h"
+#include "tests/support/page_fixture.h"
+
+#include "app/zantrel_application.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QTest>
 
+#include <filesystem>
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -18,15 +23,19 @@ std::string settingsWith(const std::string& ledSections) {
     return "[Project]\r\nMaxFlashSize=32768\r\n\r\n" + ledSections;
 }
 
-class LedPage : public MainWindowTest {
+class LedPage : public PageTest<LedCoderPage> {
 protected:
+    // As in the running program: an exception that escapes a handler ends in
+    // the general message instead of a real message box.
+    void SetUp() override { ZantrelApplication::instance()->installExceptionHandler(&dialogs); }
+    void TearDown() override {
+        PageTest::TearDown();
+        ZantrelApplication::instance()->installExceptionHandler(nullptr);
+    }
+
     LedCoderPage& open(const std::string& settings = settingsWith("")) {
         writeSettings(settings);
-        start();
-        showPage(window->LEDCoder);
-        auto* page = control<LedCoderPage>("LEDCoder");
-        EXPECT_NE(page, nullptr);
-        return *page;
+        return makePage();
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -42,7 +51,7 @@ protected:
         return p.mLEDCode->toPlainText().split(QLatin1Char('\n'));
     }
 
-    std::string settingsText() { return readFileBytes(settingsPath()); }
+    std::string settingsText() { return readFileBytes(state.settingsPath); }
 
     void expectOneMessage(const QString& text, const QString& title, MsgIcon icon) {
         ASSERT_EQ(dialogs.shown().size(), 1u);
@@ -56,6 +65,11 @@ TEST_F(LedPage, StartsWithTheSevenSegmentLayoutHelpAndSavedLists) {
     LedCoderPage& p = open(settingsWith("[LED7 Patterns]\r\nmine=6543210\r\n"
                                         "[LED7 Graph Patterns]\r\n0=0x003F\r\n1=0x0006\r\n"
                                         "[LED14 Graph Patterns]\r\nA=0x00F7\r\n"));
+    EXPECT_EQ(p.objectName(), QStringLiteral("LEDCoder"));
+    EXPECT_EQ(p.tabCaption(), QStringLiteral("LED 编码"));
+    p.showStatus(panels);
+    EXPECT_EQ(panels.texts[0], QStringLiteral("Zantrel之---LED编码器"));
+    EXPECT_EQ(panels.texts[3], QStringLiteral(" "));
     EXPECT_TRUE(p.rbLED7->isChecked());
     EXPECT_EQ(p.vlLEDPatterns->rows(), (std::vector<ValueRow>{{"mine", "6543210"}}));
     EXPECT_EQ(p.vleLEDCodec->rows(), (std::vector<ValueRow>{{"0", "0x003F"}, {"1", "0x0006"}}));
@@ -111,6 +125,8 @@ class LedTypeSwitch : public LedPage, public ::testing::WithParamInterface<Visib
 
 TEST_P(LedTypeSwitch, ShowsTheLayoutAndResetsTheEditorButKeepsPositions) {
     LedCoderPage& p = open();
+    // Start from another layout, so that the click below is a switch.
+    p.selectLedType(GetParam().type == LedType::Led7 ? LedType::Led16 : LedType::Led7);
     p.edLED14H->setText(QStringLiteral("7"));
     p.edLED7A->setText(QStringLiteral("3"));
     p.edChar->setText(QStringLiteral("x"));
@@ -151,6 +167,73 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibilityCase{LedType::Led16,
                                      {"A1", "A2", "B", "C", "D1", "D2", "E", "F", "G1", "G2", "H",
                                       "J", "K", "L", "M", "N"}}));
+
+TEST_F(LedPage, ReclickingTheCheckedTypeKeepsTheGlyphBeingDrawnAndTheList) {
+    LedCoderPage& p = open(settingsWith("[LED7 Graph Patterns]\r\n0=0x003F\r\n1=0x0006\r\n"
+                                        "[LED14 Graph Patterns]\r\nA=0x00F7\r\nB=0x00FC\r\n"
+                                        "[LED16 Graph Patterns]\r\nA=0x03F7\r\nB=0x03FC\r\n"));
+    click(p.rbGraphPatt);
+    for (QRadioButton* radio : {p.rbLED7, p.rbLED14, p.rbLED16}) {
+        click(radio);
+        const std::string second = p.vleLEDCodec->rows().at(1).first;
+        p.vleLEDCodec->setCurrentCell(0, 0);
+        click(p.btnCharDel);
+        click(p.stB);
+        click(p.stC);
+        p.edChar->setText(QStringLiteral("1"));
+
+        click(radio);
+        const std::string type = radio->objectName().toStdString();
+        EXPECT_TRUE(radio->isChecked()) << type;
+        EXPECT_EQ(p.edCodec->text(), p.ledType() == LedType::Led16 ? QStringLiteral("0x000C")
+                                                                   : QStringLiteral("0x0006"))
+            << type;
+        EXPECT_EQ(p.edChar->text(), QStringLiteral("1")) << type;
+        EXPECT_EQ(p.stB->color(), kLime) << type;
+        ASSERT_EQ(p.vleLEDCodec->rows().size(), 1u) << type;
+        EXPECT_EQ(p.vleLEDCodec->rows()[0].first, second) << type;
+    }
+}
+
+struct RadioSetCase {
+    std::vector<const char*> buttons;
+};
+
+void PrintTo(const RadioSetCase& c, std::ostream* os) {
+    *os << c.buttons.front();
+}
+
+class RadioSets : public LedPage, public ::testing::WithParamInterface<RadioSetCase> {};
+
+TEST_P(RadioSets, FormOneExclusiveGroupWhoseCheckedButtonStaysCheckedWhenClickedAgain) {
+    LedCoderPage& p = open();
+    click(p.rbASM); // enables the hex marker place
+    std::vector<QRadioButton*> set;
+    for (const char* name : GetParam().buttons)
+        set.push_back(control<QRadioButton>(name));
+    QButtonGroup* group = set.front()->group();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->exclusive());
+    EXPECT_EQ(group->buttons().size(), static_cast<qsizetype>(set.size()));
+    for (QRadioButton* b : set) {
+        EXPECT_EQ(b->group(), group) << b->objectName().toStdString();
+        click(b);
+        click(b);
+        EXPECT_TRUE(b->isChecked()) << b->objectName().toStdString();
+        for (QRadioButton* other : set) {
+            if (other != b) {
+                EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, RadioSets,
+                         ::testing::Values(RadioSetCase{{"rbLED7", "rbLED14", "rbLED16"}},
+                                           RadioSetCase{{"rbGraphPatt", "rbPosPatt"}},
+                                           RadioSetCase{{"rbC", "rbASM"}},
+                                           RadioSetCase{{"rbPre", "rbPost"}},
+                                           RadioSetCase{{"rb4Bits", "rb8Bits"}}));
 
 TEST_F(LedPage, SavesAndRecallsASixteenSegmentPattern) {
     LedCoderPage& p = open();
@@ -361,8 +444,8 @@ TEST_F(LedPage, AClickedSegmentTurnsLimeAndBackToSilver) {
 
 TEST_F(LedPage, PositionModeFocusesTheSegmentsEditWithItsTextSelected) {
     LedCoderPage& p = open();
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
+    p.activateWindow();
+    QApplication::setActiveWindow(&p);
     click(p.rbLED16);
     p.edLED16K->setText(QStringLiteral("12"));
     click(p.stK);
@@ -493,6 +576,110 @@ TEST_F(LedPage, ADeletedGlyphComesBackWithTheNextReload) {
     click(p.rbLED7);
     EXPECT_EQ(p.vleLEDCodec->rows().size(), 2u);
 }
+
+// Ways a settings file stops taking writes that root cannot get around.
+enum class Breakage {
+    // The file stays readable, but its name leaves no room for the name of
+    // the temporary file that a write goes through.
+    LongName,
+    PathIsAFolder,
+    FolderRemoved,
+};
+
+struct WriteCase {
+    const char* action;
+    Breakage breakage;
+    std::function<void(LedCoderPage&, ScriptedDialogs&)> run;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.action << ", "
+        << (c.breakage == Breakage::LongName        ? "long name"
+            : c.breakage == Breakage::PathIsAFolder ? "path is a folder"
+                                                    : "folder removed");
+}
+
+class SettingsWriteFailure : public LedPage, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(SettingsWriteFailure, ReportsTheFileAndLeavesTheListsAsTheFileHasThem) {
+    const WriteCase& write = GetParam();
+    const std::filesystem::path folder = dir.file("settings");
+    std::filesystem::create_directory(folder);
+    const std::string name =
+        write.breakage == Breakage::LongName ? std::string(251, 'z') + ".INI" : "zantrel.INI";
+    state.settingsPath = (folder / name).string();
+    LedCoderPage& p = open(settingsWith("[LED7 Patterns]\r\nmine=6543210\r\n"
+                                        "[LED7 Graph Patterns]\r\n0=0x003F\r\n1=0x0006\r\n"));
+    const auto patterns = p.vlLEDPatterns->rows();
+    const auto glyphs = p.vleLEDCodec->rows();
+    ASSERT_EQ(glyphs.size(), 2u);
+    if (write.breakage == Breakage::PathIsAFolder) {
+        std::filesystem::remove(state.settingsPath);
+        std::filesystem::create_directory(state.settingsPath);
+    } else if (write.breakage == Breakage::FolderRemoved) {
+        std::filesystem::remove_all(folder);
+    }
+
+    write.run(p, dialogs);
+
+    ASSERT_FALSE(dialogs.shown().empty());
+    const auto& shown = dialogs.shown().back();
+    const QString path = QString::fromStdString(state.settingsPath);
+    EXPECT_TRUE(shown.text.startsWith(path + QLatin1Char('\n'))) << shown.text.toStdString();
+    EXPECT_GT(shown.text.size(), path.size() + 1) << "no reason given";
+    EXPECT_EQ(shown.title, QStringLiteral("错误"));
+    EXPECT_EQ(shown.icon, MsgIcon::Error);
+    EXPECT_EQ(p.vlLEDPatterns->rows(), patterns);
+    EXPECT_EQ(p.vleLEDCodec->rows(), glyphs);
+
+    if (write.breakage == Breakage::LongName) {
+        EXPECT_EQ(readFileBytes(state.settingsPath).find("new"), std::string::npos);
+        p.rbLED14->click();
+        p.rbLED7->click();
+        EXPECT_EQ(p.vlLEDPatterns->rows(), patterns);
+        EXPECT_EQ(p.vleLEDCodec->rows(), glyphs);
+    }
+}
+
+void mouseClick(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+void savePattern(LedCoderPage& p, ScriptedDialogs& d) {
+    for (PositionEdit* e : p.positionEdits(LedType::Led7))
+        e->setText(QStringLiteral("1"));
+    d.answerInput(QStringLiteral("new"));
+    mouseClick(p.btnLEDSave);
+}
+
+void deletePattern(LedCoderPage& p, ScriptedDialogs& d) {
+    p.vlLEDPatterns->setCurrentCell(0, 0);
+    d.answerMessage(MsgResult::Ok);
+    mouseClick(p.btnLEDDelete);
+}
+
+void addGlyph(LedCoderPage& p, ScriptedDialogs&) {
+    p.edChar->setText(QStringLiteral("new"));
+    mouseClick(p.btnCharAdd);
+}
+
+void replaceGlyph(LedCoderPage& p, ScriptedDialogs&) {
+    p.vleLEDCodec->setCurrentCell(1, 0);
+    p.edChar->setText(QStringLiteral("1"));
+    mouseClick(p.rbGraphPatt);
+    mouseClick(p.stA);
+    mouseClick(p.btnCharReplace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SettingsWriteFailure,
+    ::testing::Values(WriteCase{"save pattern", Breakage::LongName, savePattern},
+                      WriteCase{"delete pattern", Breakage::LongName, deletePattern},
+                      WriteCase{"add glyph", Breakage::LongName, addGlyph},
+                      WriteCase{"replace glyph", Breakage::LongName, replaceGlyph},
+                      WriteCase{"add glyph", Breakage::PathIsAFolder, addGlyph},
+                      WriteCase{"add glyph", Breakage::FolderRemoved, addGlyph},
+                      WriteCase{"save pattern", Breakage::FolderRemoved, savePattern}));
 
 TEST_F(LedPage, EncodesTheBuiltInDigitsWhenTheGlyphListIsEmpty) {
     LedCoderPage& p = open();

@@ -25,7 +25,7 @@ EncodeOptions c8(LedType type) {
 
 EncodeOptions asm8(LedType type) {
     EncodeOptions o = c8(type);
-    o.language = CodeLanguage::Assembler;
+    o.output.language = CodeLanguage::Assembler;
     return o;
 }
 
@@ -97,8 +97,8 @@ TEST(EncodeTable, SevenSegmentAssemblerWorkedExample) {
 
     EncodeOptions o = asm8(LedType::Led7);
     o.fourBits = true;
-    o.hexMark = "0x";
-    o.hexPrefix = true;
+    o.output.hexMarker = "0x";
+    o.output.markerPlace = MarkerPlace::Prefix;
     lines = encodeTable(o, ownBits(LedType::Led7), kNoGlyphs);
     ASSERT_EQ(lines.size(), 34u);
     EXPECT_EQ(lines[1], "\tDB\t0x0F\t\t; 0 LSB");
@@ -108,7 +108,7 @@ TEST(EncodeTable, SevenSegmentAssemblerWorkedExample) {
     o.invert = true;
     lines = encodeTable(o, ownBits(LedType::Led7), kNoGlyphs);
     EXPECT_EQ(lines[1], "\tDB\t0C0H\t\t; 0");
-    o.language = CodeLanguage::C;
+    o.output.language = CodeLanguage::C;
     lines = encodeTable(o, ownBits(LedType::Led7), kNoGlyphs);
     EXPECT_EQ(lines[1], "\t0xC0,\t\t// 0");
 }
@@ -247,9 +247,9 @@ TEST(EncodeTable, PositionsOutsideTheCodeVanishAndSharedPositionsMerge) {
 
 TEST(EncodeTable, AssemblerTakesTheMarkersAsGiven) {
     EncodeOptions o = asm8(LedType::Led7);
-    o.dataDefine = ".byte";
-    o.hexMark = "$";
-    o.hexPrefix = true;
+    o.output.dataDefine = ".byte";
+    o.output.hexMarker = "$";
+    o.output.markerPlace = MarkerPlace::Prefix;
     const auto lines = encodeTable(o, ownBits(LedType::Led7), {{"1", "0x0006"}});
     EXPECT_EQ(lines[1], "\t.byte\t$006\t\t; 1");
 }

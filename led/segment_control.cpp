@@ -1,4 +1,4 @@
-#include "led/segment_widget.h"
+#include "led/segment_control.h"
 
 #include <QMouseEvent>
 #include <QPainter>
