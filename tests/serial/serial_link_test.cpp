@@ -201,6 +201,7 @@ TEST_F(ReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
         << recorder.received.size();
     device.join();
     EXPECT_TRUE(doneWhileBusy);
+    RecordProperty("longest_device_write_us", std::to_string(longestWriteUs.load()));
     EXPECT_LT(longestWriteUs.load(), 100000);
     EXPECT_EQ(recorder.received.size(), total);
     EXPECT_TRUE(recorder.received == burstPattern(0, total)) << "bytes out of order";
