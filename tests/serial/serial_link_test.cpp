@@ -16,9 +16,9 @@
 
 namespace {
 
-using SendTest = LinkTest;
+using SerialSendTest = LinkTest;
 
-TEST_F(SendTest, TextAndHexGoOutAsOneWriteEach) {
+TEST_F(SerialSendTest, TextAndHexGoOutAsOneWriteEach) {
     struct Case {
         bool hex;
         QByteArray text;
@@ -47,7 +47,7 @@ TEST_F(SendTest, TextAndHexGoOutAsOneWriteEach) {
     EXPECT_EQ(recorder.count(WM_COM_ERROR), 0);
 }
 
-TEST_F(SendTest, HexTextWithoutDigitsSendsNothingAndStillEnds) {
+TEST_F(SerialSendTest, HexTextWithoutDigitsSendsNothingAndStillEnds) {
     openLink();
     link->sendHex("  zz ");
     ASSERT_TRUE(waitUntil([&] { return recorder.count(WM_COM_SENT) == 1; }, 2000));
@@ -55,7 +55,7 @@ TEST_F(SendTest, HexTextWithoutDigitsSendsNothingAndStillEnds) {
     EXPECT_TRUE(readMaster(1, 200).isEmpty());
 }
 
-TEST_F(SendTest, FilesGoOutWholeInOrder) {
+TEST_F(SerialSendTest, FilesGoOutWholeInOrder) {
     TempDir dir;
     // 1000 bytes are one full block and one of 488.
     for (const int size : {1000, 0, 512, 70000}) {
@@ -76,7 +76,7 @@ TEST_F(SendTest, FilesGoOutWholeInOrder) {
     }
 }
 
-TEST_F(SendTest, FileThatCannotBeOpenedReportsAndEndsWithZero) {
+TEST_F(SerialSendTest, FileThatCannotBeOpenedReportsAndEndsWithZero) {
     openLink();
     const SerialSendResult result = link->sendFile(QStringLiteral("/nonexistent/zantrel.bin"));
     EXPECT_EQ(result.message, QStringLiteral("打开文件时出错!"));
@@ -85,7 +85,7 @@ TEST_F(SendTest, FileThatCannotBeOpenedReportsAndEndsWithZero) {
     EXPECT_EQ(recorder.sum(WM_COM_SENT), 0u);
 }
 
-TEST_F(SendTest, StalledLineFailsAfterTheWriteTimeoutAndNextSendRuns) {
+TEST_F(SerialSendTest, StalledLineFailsAfterTheWriteTimeoutAndNextSendRuns) {
     openLink(settings(100, 300));
     // Nobody reads the device's end: after the kernel's buffers fill, no
     // byte moves and the send must fail rather than hang or count as sent.
@@ -100,7 +100,7 @@ TEST_F(SendTest, StalledLineFailsAfterTheWriteTimeoutAndNextSendRuns) {
     ASSERT_TRUE(waitUntil([&] { return recorder.count(WM_COM_SENT) == 1; }, 2000));
 }
 
-TEST_F(SendTest, StoppedSendReportsNothingMore) {
+TEST_F(SerialSendTest, StoppedSendReportsNothingMore) {
     openLink(settings(100, 0));
     link->sendText(QByteArray(1 << 20, 'x')); // stalls: nobody reads
     spinFor(700);
@@ -114,9 +114,9 @@ TEST_F(SendTest, StoppedSendReportsNothingMore) {
     EXPECT_EQ(readMaster(4, 2000), QByteArray("next"));
 }
 
-using ReceiveTest = LinkTest;
+using SerialReceiveTest = LinkTest;
 
-TEST_F(ReceiveTest, QueuedBytesArriveInChunksOf2048EachCountedAfterIt) {
+TEST_F(SerialReceiveTest, QueuedBytesArriveInChunksOf2048EachCountedAfterIt) {
     openLink();
     // The window is busy while 3000 bytes come in.
     writeMaster(burstPattern(0, 3000));
@@ -140,7 +140,7 @@ TEST_F(ReceiveTest, QueuedBytesArriveInChunksOf2048EachCountedAfterIt) {
     EXPECT_EQ(link->rxTotal(), 3000);
 }
 
-TEST_F(ReceiveTest, QuietLineGivesOneIdleEventPer500Ms) {
+TEST_F(SerialReceiveTest, QuietLineGivesOneIdleEventPer500Ms) {
     openLink();
     spinFor(1250);
     std::vector<qint64> idles;
@@ -167,7 +167,7 @@ TEST_F(ReceiveTest, QuietLineGivesOneIdleEventPer500Ms) {
 
 // The window is blocked for 2 s while 2 MB arrive: the device is never held
 // up, and every byte arrives in order once the window runs again.
-TEST_F(ReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
+TEST_F(SerialReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
     openLink();
     constexpr qint64 total = 2 * 1000 * 1000;
     std::atomic<qint64> longestWriteUs{0};
@@ -212,9 +212,9 @@ TEST_F(ReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
     EXPECT_EQ(link->rxTotal(), total);
 }
 
-using SettingsTest = LinkTest;
+using SerialSettingsTest = LinkTest;
 
-TEST_F(SettingsTest, EveryBaudRateOfThePageReachesThePort) {
+TEST_F(SerialSettingsTest, EveryBaudRateOfThePageReachesThePort) {
     for (const qint32 baud : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000,
                               57600, 115200, 128000, 256000}) {
         SerialLineSettings s = settings();
@@ -230,7 +230,7 @@ TEST_F(SettingsTest, EveryBaudRateOfThePageReachesThePort) {
 // each setting is checked as the driver was asked for it and for the bits the
 // driver held afterwards; and a setting the port did not keep must fail the
 // open with the settings message, leaving the port closed.
-TEST_F(SettingsTest, LineSettingsReachTheDriverOrTheOpenFails) {
+TEST_F(SerialSettingsTest, LineSettingsReachTheDriverOrTheOpenFails) {
     struct Case {
         const char* what;
         int dataBits, parityIndex, stopBitsIndex;
@@ -280,7 +280,7 @@ TEST_F(SettingsTest, LineSettingsReachTheDriverOrTheOpenFails) {
     }
 }
 
-TEST_F(SettingsTest, RefusedSettingLeavesThePortClosed) {
+TEST_F(SerialSettingsTest, RefusedSettingLeavesThePortClosed) {
     struct Case {
         const char* what;
         int dataBits, parityIndex, stopBitsIndex;
@@ -307,7 +307,7 @@ TEST_F(SettingsTest, RefusedSettingLeavesThePortClosed) {
     }
 }
 
-TEST_F(SettingsTest, FlowControlIsKeptAsThePortHadIt) {
+TEST_F(SerialSettingsTest, FlowControlIsKeptAsThePortHadIt) {
     struct Case {
         bool rtsCts, xon;
     };
@@ -328,9 +328,9 @@ TEST_F(SettingsTest, FlowControlIsKeptAsThePortHadIt) {
     }
 }
 
-using OpenTest = LinkTest;
+using SerialOpenTest = LinkTest;
 
-TEST_F(OpenTest, PortHeldByAnotherIsRefused) {
+TEST_F(SerialOpenTest, PortHeldByAnotherIsRefused) {
     // Held by another link (lock file and exclusive mode).
     TSerialLink holder(&recorder, [](const QByteArray&) {});
     ASSERT_TRUE(holder.open(settings()).ok());
@@ -361,7 +361,7 @@ TEST_F(OpenTest, PortHeldByAnotherIsRefused) {
     openLink();
 }
 
-TEST_F(OpenTest, OpenZeroesCountersAndKeepsNameAndRate) {
+TEST_F(SerialOpenTest, OpenZeroesCountersAndKeepsNameAndRate) {
     openLink();
     writeMaster("abc");
     ASSERT_TRUE(waitUntil([&] { return link->rxTotal() == 3; }, 2000));
@@ -374,9 +374,9 @@ TEST_F(OpenTest, OpenZeroesCountersAndKeepsNameAndRate) {
     EXPECT_EQ(link->baudRate(), 56000);
 }
 
-using StopTest = LinkTest;
+using SerialStopTest = LinkTest;
 
-TEST_F(StopTest, StopReturnsAtOnceAndThePortIsFreeWithinASecond) {
+TEST_F(SerialStopTest, StopReturnsAtOnceAndThePortIsFreeWithinASecond) {
     struct Case {
         const char* what;
         bool flood, stalledSend;
@@ -433,7 +433,7 @@ TEST_F(StopTest, StopReturnsAtOnceAndThePortIsFreeWithinASecond) {
     }
 }
 
-TEST_F(StopTest, StopInsideTheChunkHandlerIsSafe) {
+TEST_F(SerialStopTest, StopInsideTheChunkHandlerIsSafe) {
     link = std::make_unique<TSerialLink>(&recorder, [this](const QByteArray& c) {
         recorder.onChunk(c);
         link->stop();
@@ -448,9 +448,9 @@ TEST_F(StopTest, StopInsideTheChunkHandlerIsSafe) {
     EXPECT_FALSE(link->isOpen());
 }
 
-using UnplugTest = LinkTest;
+using SerialUnplugTest = LinkTest;
 
-TEST_F(UnplugTest, UnpluggingReportsAnErrorAndThePortOpensAgain) {
+TEST_F(SerialUnplugTest, UnpluggingReportsAnErrorAndThePortOpensAgain) {
     TempDir dir;
     const QString linkPath = QString::fromStdString(dir.file("port"));
     for (const bool midSend : {false, true}) {
