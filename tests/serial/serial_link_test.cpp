@@ -33,6 +33,7 @@ TEST_F(SerialSendTest, TextAndHexGoOutAsOneWriteEach) {
     openLink();
     qint64 total = 0;
     for (const Case& c : cases) {
+        watchWrites(pty->slaveFd());
         const int sentBefore = recorder.count(WM_COM_SENT);
         if (c.hex)
             link->sendHex(c.text);
@@ -41,6 +42,7 @@ TEST_F(SerialSendTest, TextAndHexGoOutAsOneWriteEach) {
         EXPECT_EQ(readMaster(c.onLine.size(), 2000).toHex(' '), c.onLine.toHex(' '));
         ASSERT_TRUE(waitUntil([&] { return recorder.count(WM_COM_SENT) > sentBefore; }, 2000));
         EXPECT_EQ(recorder.seen.back().value, quint32(c.onLine.size()));
+        EXPECT_EQ(watchedWrites(), std::vector<qint64>{c.onLine.size()});
         total += c.onLine.size();
         EXPECT_EQ(link->txTotal(), total);
     }
@@ -64,6 +66,7 @@ TEST_F(SerialSendTest, FilesGoOutWholeInOrder) {
         writeFileBytes(path, content.toStdString());
         recorder.seen.clear();
         openLink();
+        watchWrites(pty->slaveFd());
         const SerialSendResult result = link->sendFile(QString::fromStdString(path));
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(readMaster(size, 5000), content) << size;
@@ -72,6 +75,11 @@ TEST_F(SerialSendTest, FilesGoOutWholeInOrder) {
         EXPECT_EQ(recorder.sum(WM_COM_SENDING) + recorder.sum(WM_COM_SENT), quint64(size)) << size;
         EXPECT_EQ(link->txTotal(), size);
         EXPECT_EQ(recorder.seen.back().type, WM_COM_SENT);
+        // Block after block, each written once the one before it went out.
+        std::vector<qint64> blocks;
+        for (qint64 left = size; left > 0; left -= 512)
+            blocks.push_back(std::min<qint64>(left, 512));
+        EXPECT_EQ(watchedWrites(), blocks) << size;
         link->stop();
     }
 }
