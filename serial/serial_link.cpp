@@ -46,10 +46,10 @@ struct BacklogItem {
 // Written by the writer role on the I/O thread, forwarded by the GUI side.
 class WriterNote : public QEvent {
 public:
-    WriterNote(QEvent::Type linkType, quint32 value, quint64 sendId)
-        : QEvent(kWriterEvent), linkType(linkType), value(value), sendId(sendId) {}
+    WriterNote(QEvent::Type type, quint32 value, quint64 id)
+        : QEvent(kWriterEvent), linkType(type), wParam(value), sendId(id) {}
     QEvent::Type linkType;
-    quint32 value;
+    quint32 wParam;
     quint64 sendId;
 };
 
@@ -625,8 +625,8 @@ void GuiSide::forward(const WriterNote& note) {
     if (note.sendId <= m_link->cancelledUpTo)
         return;
     if (note.linkType == WM_COM_SENT || note.linkType == WM_COM_SENDING)
-        m_link->txTotal += note.value;
-    m_link->post(note.linkType, note.value);
+        m_link->txTotal += note.wParam;
+    m_link->post(note.linkType, note.wParam);
 }
 
 } // namespace
