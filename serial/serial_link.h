@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QByteArray>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The five events of an open link, posted to the link's receiver (the window
+// that shows it). Each carries one number, wParam().
+inline constexpr QEvent::Type WM_COM_RECEIVED =
+    QEvent::Type(QEvent::User + 10); // bytes handed over
+inline constexpr QEvent::Type WM_COM_SENT =
+    QEvent::Type(QEvent::User + 11); // send ended: bytes not yet reported
+inline constexpr QEvent::Type WM_COM_ERROR =
+    QEvent::Type(QEvent::User + 12); // a port call failed; 0
+inline constexpr QEvent::Type WM_COM_SENDING =
+    QEvent::Type(QEvent::User + 13); // send pending: bytes since last report
+inline constexpr QEvent::Type WM_COM_IDLE =
+    QEvent::Type(QEvent::User + 14); // 500 ms of quiet line; 0
+
+class SerialLinkEvent : public QEvent {
+public:
+    SerialLinkEvent(QEvent::Type type, quint32 wParam) : QEvent(type), m_wParam(wParam) {}
+    quint32 wParam() const { return m_wParam; }
+
+    // The event's type is one of the five above.
+    static bool isLinkEvent(const QEvent* event) {
+        return event->type() >= WM_COM_RECEIVED && event->type() <= WM_COM_IDLE;
+    }
+
+private:
+    quint32 m_wParam;
+};
+
+// Line settings as the terminal page holds them.
+struct SerialLineSettings {
+    QString name; // device opened unchanged, e.g. /dev/ttyUSB0
+    qint32 baudRate =
+        1200;              // any positive rate; non-standard ones go through the driver as they are
+    int parityIndex = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int dataBits = 8;      // 5 to 8
+    int stopBitsIndex = 0; // 0 one, 1 one and a half, 2 two
+    // Read time-out, ms. Accepted and kept, but it changes nothing here: the
+    // link never waits for bytes that have not arrived (every read takes what
+    // is queued), so there is no read that could time out. Quiet lines are
+    // reported by WM_COM_IDLE every 500 ms.
+    int readTimeoutMs = 100;
+    // Write time-out, ms: the longest a pending write may go without any of
+    // its bytes moving on (into the driver, or out of the driver's queue onto
+    // the line). Then the send fails with WM_COM_ERROR and ends; bytes are
+    // never dropped silently. Slow baud rates are not a stall as long as the
+    // line keeps draining. 0 or less: no limit.
+    int writeTimeoutMs = 100;
+};
+
+struct SerialOpenResult {
+    enum class Failure { None, Open, Settings };
+    Failure failure = Failure::None;
+    QString
+        message; // "打开串口时出错!" or "设置串口时出错!", shown titled "错误"; empty on success
+    QString reason; // the system's reason, for a detail line
+    bool ok() const { return failure == Failure::None; }
+};
+
+struct SerialSendResult {
+    QString message; // "打开文件时出错!" when the file cannot be opened; empty on success
+    QString reason;  // the system's reason
+    bool ok() const { return message.isEmpty(); }
+};
+
+// Hexadecimal text to bytes, in place: pairs of hex digits become bytes, a
+// digit alone (before a non-digit or at the end) becomes a byte of its own
+// value, every non-digit is skipped. False when anything was skipped or left
+// unpaired before a non-digit; the bytes produced are kept either way.
+bool hexTextToBytes(QByteArray& data);
+
+// The open serial port and its I/O thread. Lives on the GUI thread: every
+// function below is called there, and the receiver gets its events and the
+// chunk handler runs there.
+//
+// One I/O thread owns the port. It drains the port at once into a backlog of
+// up to kBacklogCapacity bytes, so a busy window never makes the port
+// overrun; the GUI thread takes the backlog in order, one chunk (1 to
+// kChunkSize bytes) per event-loop pass: it calls the chunk handler, then
+// posts WM_COM_RECEIVED with the chunk's length. WM_COM_IDLE and the reader's
+// WM_COM_ERROR are queued behind the bytes that came before them. Only a full
+// backlog stops reading the port (the device then feels back-pressure).
+//
+// Sends run on the I/O thread one after another in the order asked; each
+// ends with one WM_COM_SENT (or WM_COM_ERROR on failure, or nothing when
+// stopped). While a write is pending, WM_COM_SENDING comes every 500 ms.
+//
+// Stopping never waits for the I/O thread: it asks and returns. After stop()
+// no chunk is handed over and no event is posted (ones posted before may
+// still be in the receiver's queue).
+class TSerialLink {
+public:
+    static constexpr int kChunkSize = 2048;
+    static constexpr int kFileBlockSize = 512;
+    static constexpr int kIdleMs = 500;
+    static constexpr qint64 kBacklogCapacity = 32 * 1024 * 1024;
+
+    using ChunkHandler = std::function<void(const QByteArray& chunk)>;
+
+    // `receiver` gets the five events; `onChunkReceived` gets every received
+    // chunk. Both on the thread that constructs the link. The chunk handler
+    // must not destroy the link; it may call stop().
+    TSerialLink(QObject* receiver, ChunkHandler onChunkReceived);
+    // Stops (without waiting) if still open.
+    ~TSerialLink();
+
+    TSerialLink(const TSerialLink&) = delete;
+    TSerialLink& operator=(const TSerialLink&) = delete;
+
+    // Opens the port exclusively, applies the line settings (flow control is
+    // kept as the port had it), zeroes the counters and starts the I/O thread.
+    // A port that cannot be opened, or that another program holds: Open. A
+    // setting the port or the platform refuses (1.5 stop bits on Linux, data
+    // bits outside 5..8, an unknown parity index, a rate the driver rejects):
+    // Settings, with the port closed again. Opening an open link stops it
+    // first.
+    SerialOpenResult open(const SerialLineSettings& settings);
+    // True from a successful open until stop(); stays true after an error
+    // such as unplugging (the page closes it).
+    bool isOpen() const;
+
+    // Sends `bytes` as one write.
+    void sendText(const QByteArray& bytes);
+    // Converts `hexText` with hexTextToBytes (its result ignored) and sends
+    // the bytes as one write.
+    void sendHex(const QByteArray& hexText);
+    // Sends the file's content in kFileBlockSize-byte blocks, each written
+    // after the previous one completed. When the file cannot be opened it
+    // returns the message and reason, and WM_COM_SENT with 0 still follows.
+    SerialSendResult sendFile(const QString& path);
+    // Ends the running send and drops the queued ones; their events are not
+    // delivered.
+    void stopSend();
+
+    // Closes the link: the I/O thread stops sending, closes the port and
+    // ends by itself within a second. Returns at once; safe to call twice.
+    void stop();
+
+    QString name() const;
+    qint32 baudRate() const;
+
+    // Byte counters, updated on the GUI thread just before the event that
+    // carries the count is posted (WM_COM_RECEIVED; WM_COM_SENDING and
+    // WM_COM_SENT), so a handler of that event reads the new total.
+    qint64 rxTotal() const;
+    qint64 txTotal() const;
+    void resetRxTotal();
+    void resetTxTotal();
+
+    // Waits up to `ms` for the I/O threads of stopped links to end; for the
+    // end of the process and for tests. True when none is left running.
+    static bool waitForStoppedThreads(int ms);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
