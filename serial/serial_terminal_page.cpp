@@ -104,6 +104,10 @@ SerialTerminalPage::SerialTerminalPage(Services& services, const PortEnumerator&
 }
 
 SerialTerminalPage::~SerialTerminalPage() {
+    // An edit losing the focus while the page is torn down must not run an
+    // exit rule on a half-destroyed page.
+    for (QLineEdit* edit : {edTimer, edRDTimeout, edWRTimeout, edRDDispMax})
+        disconnect(edit, nullptr, this, nullptr);
     if (m_link)
         m_link->stop();
 }

@@ -400,7 +400,9 @@ TEST_F(SerialTerminalPageTest, EditExitRules) {
     page->activateWindow();
     QApplication::setActiveWindow(page.get());
     for (const Case& c : cases) {
+        // Leaving the edit of the case before runs its rule; start afresh.
         page->btnOpenPort->setFocus();
+        dialogs.clear();
         c.edit->setText(c.typed);
         emit c.edit->editingFinished();
         EXPECT_EQ(c.edit->text(), c.after) << c.typed.toStdString();
