@@ -94,8 +94,8 @@ bool hexTextToBytes(QByteArray& data);
 // stopped). While a write is pending, WM_COM_SENDING comes every 500 ms.
 //
 // Stopping never waits for the I/O thread: it asks and returns. After stop()
-// no chunk is handed over and no event is posted (ones posted before may
-// still be in the receiver's queue).
+// no chunk is handed over and no event of the link reaches the receiver
+// (those still queued are withdrawn; so one receiver serves one link).
 class TSerialLink {
 public:
     static constexpr int kChunkSize = 2048;
