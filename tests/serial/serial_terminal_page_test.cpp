@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -339,6 +340,10 @@ TEST_F(SerialTerminalPageTest, HexDumpRecordsEveryRowOfABlock) {
         ASSERT_EQ(r.substr(0, 11), "Received:  ");
         all += r.substr(11);
     }
+    // A full row stands on one line of the memo.
+    const QString fullRow = "00000000: " + QString("5A ").repeated(16);
+    EXPECT_LE(page->mCOMRx->fontMetrics().horizontalAdvance(fullRow),
+              page->mCOMRx->viewport()->width() - 2 * page->mCOMRx->document()->documentMargin());
     EXPECT_EQ(all, "00000000: 41 42 43 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A \r\n"
                    "00000010: 5A 5A 5A 5A 5A 5A 5A ");
 }
