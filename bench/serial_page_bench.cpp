@@ -1,7 +1,8 @@
-// Pushes a burst of bytes through a pseudo-terminal into the serial terminal
-// page and reports what the page keeps up with: bytes per second, bytes lost
-// and the worst lateness of a 10 ms timer on the GUI thread. The same burst
-// read by `cat` from a bare pseudo-terminal pair is the yardstick.
+// The simulated device's burst (bytes i mod 251) through a pseudo-terminal
+// into the serial terminal page: what the page keeps up with in bytes per
+// second, the bytes lost and the worst lateness of a 10 ms timer on the GUI
+// thread. The same burst read by `cat` from a bare pseudo-terminal pair is
+// the yardstick.
 //
 // Usage: serial_page_bench [MiB]   (64 unless told otherwise)
 
@@ -11,6 +12,7 @@
 #include "app/services.h"
 #include "serial/serial_link.h"
 #include "serial/serial_terminal_page.h"
+#include "tools/devsim/devsim.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,67 +22,48 @@
 #include <QThread>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
-struct Pair {
-    int master = -1;
-    int slave = -1;
-    QString path;
+// The simulated device's burst, on a thread of its own so that it writes
+// while the GUI thread is busy; `done` is set once every byte went out.
+class Burst {
+public:
+    Burst(PtyDevice& pty, int64_t total) {
+        m_thread.reset(QThread::create([this, &pty, total] {
+            DevSimOptions options;
+            options.mode = DevSimOptions::Mode::Burst;
+            options.burstBytes = total;
+            DevSim sim(pty, options);
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (sim.burstDone() || m_abort) {
+                    done = sim.burstDone();
+                    loop.quit();
+                }
+            });
+            poll.start(5);
+            sim.start();
+            loop.exec();
+        }));
+        m_thread->start();
+    }
+    ~Burst() {
+        m_abort = true;
+        m_thread->wait();
+    }
+    std::atomic<bool> done{false};
 
-    Pair() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        path = QString::fromLocal8Bit(name);
-    }
-    ~Pair() {
-        if (slave >= 0)
-            close(slave);
-        if (master >= 0)
-            close(master);
-    }
+private:
+    std::atomic<bool> m_abort{false};
+    std::unique_ptr<QThread> m_thread;
 };
-
-// Text lines: nothing the text view would cut at a zero byte.
-std::string burstPattern() {
-    std::string line;
-    for (int i = 0; i < 4096 / 64; ++i) {
-        char row[65];
-        std::snprintf(row, sizeof row,
-                      "%06d ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz01\r\n", i);
-        line += std::string(row, 64);
-    }
-    return line;
-}
-
-// Writes `total` bytes into `fd` as fast as the reader takes them.
-void pushBurst(int fd, int64_t total, std::atomic<bool>& done) {
-    const std::string pattern = burstPattern();
-    int64_t left = total;
-    while (left > 0) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(left, pattern.size()));
-        const ssize_t w = ::write(fd, pattern.data(), n);
-        if (w <= 0)
-            break;
-        left -= w;
-    }
-    done = true;
-}
 
 class OnePort : public PortEnumerator {
 public:
@@ -101,9 +84,10 @@ struct Result {
 
 Result runPage(int64_t total, bool hexDump, const QString& logPath) {
     Result r;
-    Pair pty;
-    if (pty.master < 0) {
-        std::fprintf(stderr, "openpty failed\n");
+    PtyDevice pty;
+    QString error;
+    if (!pty.open(&error)) {
+        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
         return r;
     }
     QTemporaryDir dir;
@@ -123,17 +107,16 @@ Result runPage(int64_t total, bool hexDump, const QString& logPath) {
         page.cbAutoSave->click();
     }
     page.cbBaudRate->setCurrentText(QStringLiteral("115200"));
-    page.COMList->setEditText(pty.path);
+    page.COMList->setEditText(pty.slavePath());
     page.btnOpenPort->click();
     if (!page.activeLink()) {
-        std::fprintf(stderr, "the page could not open %s\n", qPrintable(pty.path));
+        std::fprintf(stderr, "the page could not open %s\n", qPrintable(pty.slavePath()));
         return r;
     }
 
-    std::atomic<bool> written{false};
     QElapsedTimer clock;
     clock.start();
-    std::thread writer(pushBurst, pty.master, total, std::ref(written));
+    Burst burst(pty, total);
 
     QEventLoop loop;
     QTimer tick;
@@ -153,7 +136,7 @@ Result runPage(int64_t total, bool hexDump, const QString& logPath) {
         }
         // Done when everything arrived, or nothing moved for 5 s after the
         // writer finished.
-        if (got >= total || (written && now - lastProgress > 5'000'000'000LL)) {
+        if (got >= total || (burst.done && now - lastProgress > 5'000'000'000LL)) {
             r.seconds = lastProgress / 1e9;
             r.received = got;
             loop.quit();
@@ -161,7 +144,6 @@ Result runPage(int64_t total, bool hexDump, const QString& logPath) {
     });
     tick.start();
     loop.exec();
-    writer.join();
     page.closeDown();
     TSerialLink::waitForStoppedThreads(3000);
     return r;
@@ -169,28 +151,30 @@ Result runPage(int64_t total, bool hexDump, const QString& logPath) {
 
 Result runCat(int64_t total) {
     Result r;
-    Pair pty;
+    PtyDevice pty;
+    QString error;
+    if (!pty.open(&error))
+        return r;
     QProcess reader;
-    // head ends the pipe once the whole burst went through cat.
     reader.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("cat '%1' | head -c %2 | wc -c").arg(pty.path).arg(total)});
+                 {QStringLiteral("-c"), QStringLiteral("cat '%1' | wc -c").arg(pty.slavePath())});
     reader.waitForStarted();
     // Give cat the time to open the terminal.
     QThread::msleep(200);
     QElapsedTimer clock;
     clock.start();
-    std::atomic<bool> written{false};
-    std::thread writer(pushBurst, pty.master, total, std::ref(written));
-    reader.waitForFinished(120000);
-    r.seconds = clock.nsecsElapsed() / 1e9;
+    {
+        Burst burst(pty, total);
+        while (!burst.done && clock.elapsed() < 300000)
+            QThread::msleep(1);
+    }
+    // The device hangs up once its last byte is written: cat reads what the
+    // terminal still holds, then ends.
+    QThread::msleep(100);
+    pty.unplug();
+    reader.waitForFinished(60000);
+    r.seconds = (clock.nsecsElapsed() - 100'000'000LL) / 1e9;
     r.received = reader.readAllStandardOutput().trimmed().toLongLong();
-    // Let the writer go if the reader gave up early.
-    close(pty.slave);
-    pty.slave = -1;
-    close(pty.master);
-    pty.master = -1;
-    writer.join();
     return r;
 }
 
