@@ -233,6 +233,11 @@ void SerialTerminalPage::createSendControls() {
         make<QPushButton>(gbCOM, "btnSend", QStringLiteral("发  送"), QRect(390, 434, 102, 28));
     btnSend->setEnabled(false);
 
+    m_memoFlush = new QTimer(this);
+    m_memoFlush->setSingleShot(true);
+    m_memoFlush->setInterval(40);
+    connect(m_memoFlush, &QTimer::timeout, this, &SerialTerminalPage::flushMemo);
+
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
@@ -621,6 +626,9 @@ void SerialTerminalPage::sbSndResetClick() {
 }
 
 void SerialTerminalPage::sbRxFlushClick() {
+    m_memoFlush->stop();
+    m_memoClearPending = false;
+    m_memoPending.clear();
     mCOMRx->clear();
     m_view.clear();
 }
@@ -725,22 +733,38 @@ void SerialTerminalPage::onChunkReceived(const QByteArray& chunk) {
     m_lineIdle = false;
 }
 
+// Blocks come faster than anyone reads; the memo takes what they added a few
+// times a second instead of once per block, which keeps the window's paint
+// and layout work bounded under a burst.
 void SerialTerminalPage::applyUpdate(const ReceivedUpdate& update) {
-    if (update.clearFirst)
+    if (update.clearFirst) {
+        m_memoClearPending = true;
+        m_memoPending.clear();
+    }
+    m_memoPending += update.append;
+    if (!m_memoFlush->isActive())
+        m_memoFlush->start();
+}
+
+void SerialTerminalPage::flushMemo() {
+    m_memoFlush->stop();
+    if (m_memoClearPending)
         mCOMRx->clear();
-    if (!update.append.isEmpty()) {
+    if (!m_memoPending.isEmpty()) {
         // Appending at the end leaves the user's view where it is unless the
         // memo follows the data.
         QScrollBar* bar = mCOMRx->verticalScrollBar();
         const int top = bar->value();
         QTextCursor cursor(mCOMRx->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(update.append);
+        cursor.insertText(m_memoPending);
         if (!cbCOMAutoScroll->isChecked())
             bar->setValue(top);
     }
-    if (cbCOMAutoScroll->isChecked())
+    if (cbCOMAutoScroll->isChecked() && (m_memoClearPending || !m_memoPending.isEmpty()))
         mCOMRx->verticalScrollBar()->setValue(mCOMRx->verticalScrollBar()->maximum());
+    m_memoClearPending = false;
+    m_memoPending.clear();
 }
 
 void SerialTerminalPage::showReceived(const uint8_t* block, int32_t length) {

@@ -158,6 +158,7 @@ private:
     void writeHistory(std::string_view tag, std::string_view data);
     void historyOff();
     void applyUpdate(const ReceivedUpdate& update);
+    void flushMemo();
     void fileProgress(qint64 moreBytes, bool done);
 
     // Exit rule of a number edit: below `minimum` becomes `minimum`; a text
@@ -181,6 +182,10 @@ private:
     int m_dataMode = 0;
     bool m_stringValues = false;
     bool m_inExitRule = false;
+    // What received blocks did to the memo since it was last painted.
+    QTimer* m_memoFlush = nullptr;
+    bool m_memoClearPending = false;
+    QString m_memoPending;
     QStringList m_portItems;
     QStringList m_rememberedPorts;
     QStringListModel* m_completionModel = nullptr;
