@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
 
     std::printf("burst of %lld MiB\n", static_cast<long long>(mib));
     report("page, text", total, runPage(total, false, {}), true);
+    report("page, hex dump", total, runPage(total, true, {}), true);
     const QString log = dir.filePath(QStringLiteral("LogFile.log"));
     report("page, hex dump, history file", total, runPage(total, true, log), true);
     std::printf("%-32s %lld bytes\n", "history file size",

@@ -713,8 +713,8 @@ void SerialTerminalPage::cbAutoSaveClick() {
     gbCOM->setTitle(QStringLiteral("通讯内容/保存到: ") + QFileInfo(*path).fileName());
 }
 
-void SerialTerminalPage::writeHistory(std::string_view tag, std::string_view data) {
-    if (m_history.write(tag, data))
+void SerialTerminalPage::writeHistory(std::string_view tag, std::string_view text) {
+    if (m_history.write(tag, text))
         return;
     // A log that silently stops is worse than none: say so and stop logging.
     const QString path = m_history.fileName();

@@ -155,7 +155,7 @@ private:
     void stopLink();
     void setSending(bool sending);
     void setCounterPanels();
-    void writeHistory(std::string_view tag, std::string_view data);
+    void writeHistory(std::string_view tag, std::string_view text);
     void historyOff();
     void applyUpdate(const ReceivedUpdate& update);
     void flushMemo();
