@@ -220,33 +220,43 @@ private:
         m_shared->push(BacklogItem::Idle);
     }
 
+    // Runs inside QSerialPort's own read or write handling, which goes on
+    // using its buffers afterwards: the port is touched only later.
     void portError(QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::NoError)
-            return;
-        if (m_gone)
+        if (error == QSerialPort::NoError || m_gone)
             return;
         if (error == QSerialPort::ResourceError || hungUp()) {
-            // The device is gone: what came before is kept, each role reports
-            // once, and the port is closed (outside QSerialPort's own call)
-            // so that it can be opened again once it is back.
             m_gone = true;
-            readPort();
-            m_shared->push(BacklogItem::Error);
-            m_jobs.clear();
-            if (m_current)
-                failSend();
-            m_idle.stop();
-            QMetaObject::invokeMethod(
-                this, [this] { m_port->close(); }, Qt::QueuedConnection);
+            later([this] { deviceGone(); });
             return;
         }
         if (error == QSerialPort::WriteError) {
             if (m_current)
-                failSend();
+                later([this, id = m_current->id] {
+                    if (m_current && m_current->id == id)
+                        failSend();
+                });
         } else {
             m_shared->push(BacklogItem::Error);
         }
-        m_port->clearError();
+        later([this] { m_port->clearError(); });
+    }
+
+    // The device went away: what came before it is kept, each role reports
+    // once, and the port is closed so that it can be opened again once the
+    // device is back.
+    void deviceGone() {
+        readPort();
+        m_shared->push(BacklogItem::Error);
+        m_jobs.clear();
+        if (m_current)
+            failSend();
+        m_idle.stop();
+        m_port->close();
+    }
+
+    template <typename F> void later(F f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
     }
 
     void startNext() {

@@ -118,10 +118,12 @@ public:
     // Opens the port exclusively, applies the line settings (flow control is
     // kept as the port had it), zeroes the counters and starts the I/O thread.
     // A port that cannot be opened, or that another program holds: Open. A
-    // setting the port or the platform refuses (1.5 stop bits on Linux, data
-    // bits outside 5..8, an unknown parity index, a rate the driver rejects):
-    // Settings, with the port closed again. Opening an open link stops it
-    // first.
+    // setting the port or the platform refuses or does not keep when read
+    // back (1.5 stop bits on Linux; parity and 5 to 7 data bits on a
+    // pseudo-terminal; data bits outside 5..8, an unknown parity index, a
+    // rate the driver rejects): Settings, with the port closed again. Opening
+    // an open link stops it first; a port that a link stopped a moment ago
+    // still holds is waited for (under a second).
     SerialOpenResult open(const SerialLineSettings& settings);
     // True from a successful open until stop(); stays true after an error
     // such as unplugging (the page closes it).

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
 #include <map>
@@ -206,6 +207,38 @@ std::vector<LineRequest> requestedLines(int fd) {
 void clearRequestedLines() {
     std::lock_guard lock(requestsMutex);
     requests.clear();
+}
+
+namespace {
+
+std::atomic<dev_t> watchedDevice{dev_t(-1)};
+std::vector<qint64> writes; // guarded by requestsMutex
+
+} // namespace
+
+// Sees the program's writes, QSerialPort's included, and passes them on.
+extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
+    using Real = ssize_t (*)(int, const void*, size_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    const ssize_t written = real(fd, buffer, size);
+    const int savedErrno = errno;
+    if (written > 0 && watchedDevice != dev_t(-1) && deviceOf(fd) == watchedDevice) {
+        std::lock_guard lock(requestsMutex);
+        writes.push_back(written);
+    }
+    errno = savedErrno;
+    return written;
+}
+
+void watchWrites(int fd) {
+    std::lock_guard lock(requestsMutex);
+    writes.clear();
+    watchedDevice = deviceOf(fd);
+}
+
+std::vector<qint64> watchedWrites() {
+    std::lock_guard lock(requestsMutex);
+    return writes;
 }
 
 PortLine portLine(int fd) {

@@ -90,3 +90,7 @@ struct LineRequest {
 };
 std::vector<LineRequest> requestedLines(int fd);
 void clearRequestedLines();
+
+// The sizes of the writes that reach the device behind `fd`, from now on.
+void watchWrites(int fd);
+std::vector<qint64> watchedWrites();

@@ -16,9 +16,9 @@
 
 namespace {
 
-using SendTest = LinkTest;
+using SerialSendTest = LinkTest;
 
-TEST_F(SendTest, TextAndHexGoOutAsOneWriteEach) {
+TEST_F(SerialSendTest, TextAndHexGoOutAsOneWriteEach) {
     struct Case {
         bool hex;
         QByteArray text;
@@ -33,6 +33,7 @@ TEST_F(SendTest, TextAndHexGoOutAsOneWriteEach) {
     openLink();
     qint64 total = 0;
     for (const Case& c : cases) {
+        watchWrites(pty->slaveFd());
         const int sentBefore = recorder.count(WM_COM_SENT);
         if (c.hex)
             link->sendHex(c.text);
@@ -41,13 +42,14 @@ TEST_F(SendTest, TextAndHexGoOutAsOneWriteEach) {
         EXPECT_EQ(readMaster(c.onLine.size(), 2000).toHex(' '), c.onLine.toHex(' '));
         ASSERT_TRUE(waitUntil([&] { return recorder.count(WM_COM_SENT) > sentBefore; }, 2000));
         EXPECT_EQ(recorder.seen.back().value, quint32(c.onLine.size()));
+        EXPECT_EQ(watchedWrites(), std::vector<qint64>{c.onLine.size()});
         total += c.onLine.size();
         EXPECT_EQ(link->txTotal(), total);
     }
     EXPECT_EQ(recorder.count(WM_COM_ERROR), 0);
 }
 
-TEST_F(SendTest, HexTextWithoutDigitsSendsNothingAndStillEnds) {
+TEST_F(SerialSendTest, HexTextWithoutDigitsSendsNothingAndStillEnds) {
     openLink();
     link->sendHex("  zz ");
     ASSERT_TRUE(waitUntil([&] { return recorder.count(WM_COM_SENT) == 1; }, 2000));
@@ -55,7 +57,7 @@ TEST_F(SendTest, HexTextWithoutDigitsSendsNothingAndStillEnds) {
     EXPECT_TRUE(readMaster(1, 200).isEmpty());
 }
 
-TEST_F(SendTest, FilesGoOutWholeInOrder) {
+TEST_F(SerialSendTest, FilesGoOutWholeInOrder) {
     TempDir dir;
     // 1000 bytes are one full block and one of 488.
     for (const int size : {1000, 0, 512, 70000}) {
@@ -64,6 +66,7 @@ TEST_F(SendTest, FilesGoOutWholeInOrder) {
         writeFileBytes(path, content.toStdString());
         recorder.seen.clear();
         openLink();
+        watchWrites(pty->slaveFd());
         const SerialSendResult result = link->sendFile(QString::fromStdString(path));
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(readMaster(size, 5000), content) << size;
@@ -72,11 +75,16 @@ TEST_F(SendTest, FilesGoOutWholeInOrder) {
         EXPECT_EQ(recorder.sum(WM_COM_SENDING) + recorder.sum(WM_COM_SENT), quint64(size)) << size;
         EXPECT_EQ(link->txTotal(), size);
         EXPECT_EQ(recorder.seen.back().type, WM_COM_SENT);
+        // Block after block, each written once the one before it went out.
+        std::vector<qint64> blocks;
+        for (qint64 left = size; left > 0; left -= 512)
+            blocks.push_back(std::min<qint64>(left, 512));
+        EXPECT_EQ(watchedWrites(), blocks) << size;
         link->stop();
     }
 }
 
-TEST_F(SendTest, FileThatCannotBeOpenedReportsAndEndsWithZero) {
+TEST_F(SerialSendTest, FileThatCannotBeOpenedReportsAndEndsWithZero) {
     openLink();
     const SerialSendResult result = link->sendFile(QStringLiteral("/nonexistent/zantrel.bin"));
     EXPECT_EQ(result.message, QStringLiteral("打开文件时出错!"));
@@ -85,7 +93,7 @@ TEST_F(SendTest, FileThatCannotBeOpenedReportsAndEndsWithZero) {
     EXPECT_EQ(recorder.sum(WM_COM_SENT), 0u);
 }
 
-TEST_F(SendTest, StalledLineFailsAfterTheWriteTimeoutAndNextSendRuns) {
+TEST_F(SerialSendTest, StalledLineFailsAfterTheWriteTimeoutAndNextSendRuns) {
     openLink(settings(100, 300));
     // Nobody reads the device's end: after the kernel's buffers fill, no
     // byte moves and the send must fail rather than hang or count as sent.
@@ -100,7 +108,7 @@ TEST_F(SendTest, StalledLineFailsAfterTheWriteTimeoutAndNextSendRuns) {
     ASSERT_TRUE(waitUntil([&] { return recorder.count(WM_COM_SENT) == 1; }, 2000));
 }
 
-TEST_F(SendTest, StoppedSendReportsNothingMore) {
+TEST_F(SerialSendTest, StoppedSendReportsNothingMore) {
     openLink(settings(100, 0));
     link->sendText(QByteArray(1 << 20, 'x')); // stalls: nobody reads
     spinFor(700);
@@ -114,9 +122,9 @@ TEST_F(SendTest, StoppedSendReportsNothingMore) {
     EXPECT_EQ(readMaster(4, 2000), QByteArray("next"));
 }
 
-using ReceiveTest = LinkTest;
+using SerialReceiveTest = LinkTest;
 
-TEST_F(ReceiveTest, QueuedBytesArriveInChunksOf2048EachCountedAfterIt) {
+TEST_F(SerialReceiveTest, QueuedBytesArriveInChunksOf2048EachCountedAfterIt) {
     openLink();
     // The window is busy while 3000 bytes come in.
     writeMaster(burstPattern(0, 3000));
@@ -140,7 +148,7 @@ TEST_F(ReceiveTest, QueuedBytesArriveInChunksOf2048EachCountedAfterIt) {
     EXPECT_EQ(link->rxTotal(), 3000);
 }
 
-TEST_F(ReceiveTest, QuietLineGivesOneIdleEventPer500Ms) {
+TEST_F(SerialReceiveTest, QuietLineGivesOneIdleEventPer500Ms) {
     openLink();
     spinFor(1250);
     std::vector<qint64> idles;
@@ -167,7 +175,7 @@ TEST_F(ReceiveTest, QuietLineGivesOneIdleEventPer500Ms) {
 
 // The window is blocked for 2 s while 2 MB arrive: the device is never held
 // up, and every byte arrives in order once the window runs again.
-TEST_F(ReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
+TEST_F(SerialReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
     openLink();
     constexpr qint64 total = 2 * 1000 * 1000;
     std::atomic<qint64> longestWriteUs{0};
@@ -201,6 +209,7 @@ TEST_F(ReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
         << recorder.received.size();
     device.join();
     EXPECT_TRUE(doneWhileBusy);
+    RecordProperty("longest_device_write_us", std::to_string(longestWriteUs.load()));
     EXPECT_LT(longestWriteUs.load(), 100000);
     EXPECT_EQ(recorder.received.size(), total);
     EXPECT_TRUE(recorder.received == burstPattern(0, total)) << "bytes out of order";
@@ -211,9 +220,9 @@ TEST_F(ReceiveTest, BusyWindowLosesNothingAndNeverHoldsTheDeviceUp) {
     EXPECT_EQ(link->rxTotal(), total);
 }
 
-using SettingsTest = LinkTest;
+using SerialSettingsTest = LinkTest;
 
-TEST_F(SettingsTest, EveryBaudRateOfThePageReachesThePort) {
+TEST_F(SerialSettingsTest, EveryBaudRateOfThePageReachesThePort) {
     for (const qint32 baud : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000,
                               57600, 115200, 128000, 256000}) {
         SerialLineSettings s = settings();
@@ -229,7 +238,7 @@ TEST_F(SettingsTest, EveryBaudRateOfThePageReachesThePort) {
 // each setting is checked as the driver was asked for it and for the bits the
 // driver held afterwards; and a setting the port did not keep must fail the
 // open with the settings message, leaving the port closed.
-TEST_F(SettingsTest, LineSettingsReachTheDriverOrTheOpenFails) {
+TEST_F(SerialSettingsTest, LineSettingsReachTheDriverOrTheOpenFails) {
     struct Case {
         const char* what;
         int dataBits, parityIndex, stopBitsIndex;
@@ -279,7 +288,7 @@ TEST_F(SettingsTest, LineSettingsReachTheDriverOrTheOpenFails) {
     }
 }
 
-TEST_F(SettingsTest, RefusedSettingLeavesThePortClosed) {
+TEST_F(SerialSettingsTest, RefusedSettingLeavesThePortClosed) {
     struct Case {
         const char* what;
         int dataBits, parityIndex, stopBitsIndex;
@@ -306,7 +315,7 @@ TEST_F(SettingsTest, RefusedSettingLeavesThePortClosed) {
     }
 }
 
-TEST_F(SettingsTest, FlowControlIsKeptAsThePortHadIt) {
+TEST_F(SerialSettingsTest, FlowControlIsKeptAsThePortHadIt) {
     struct Case {
         bool rtsCts, xon;
     };
@@ -327,9 +336,9 @@ TEST_F(SettingsTest, FlowControlIsKeptAsThePortHadIt) {
     }
 }
 
-using OpenTest = LinkTest;
+using SerialOpenTest = LinkTest;
 
-TEST_F(OpenTest, PortHeldByAnotherIsRefused) {
+TEST_F(SerialOpenTest, PortHeldByAnotherIsRefused) {
     // Held by another link (lock file and exclusive mode).
     TSerialLink holder(&recorder, [](const QByteArray&) {});
     ASSERT_TRUE(holder.open(settings()).ok());
@@ -360,7 +369,7 @@ TEST_F(OpenTest, PortHeldByAnotherIsRefused) {
     openLink();
 }
 
-TEST_F(OpenTest, OpenZeroesCountersAndKeepsNameAndRate) {
+TEST_F(SerialOpenTest, OpenZeroesCountersAndKeepsNameAndRate) {
     openLink();
     writeMaster("abc");
     ASSERT_TRUE(waitUntil([&] { return link->rxTotal() == 3; }, 2000));
@@ -373,9 +382,9 @@ TEST_F(OpenTest, OpenZeroesCountersAndKeepsNameAndRate) {
     EXPECT_EQ(link->baudRate(), 56000);
 }
 
-using StopTest = LinkTest;
+using SerialStopTest = LinkTest;
 
-TEST_F(StopTest, StopReturnsAtOnceAndThePortIsFreeWithinASecond) {
+TEST_F(SerialStopTest, StopReturnsAtOnceAndThePortIsFreeWithinASecond) {
     struct Case {
         const char* what;
         bool flood, stalledSend;
@@ -432,7 +441,7 @@ TEST_F(StopTest, StopReturnsAtOnceAndThePortIsFreeWithinASecond) {
     }
 }
 
-TEST_F(StopTest, StopInsideTheChunkHandlerIsSafe) {
+TEST_F(SerialStopTest, StopInsideTheChunkHandlerIsSafe) {
     link = std::make_unique<TSerialLink>(&recorder, [this](const QByteArray& c) {
         recorder.onChunk(c);
         link->stop();
@@ -447,9 +456,9 @@ TEST_F(StopTest, StopInsideTheChunkHandlerIsSafe) {
     EXPECT_FALSE(link->isOpen());
 }
 
-using UnplugTest = LinkTest;
+using SerialUnplugTest = LinkTest;
 
-TEST_F(UnplugTest, UnpluggingReportsAnErrorAndThePortOpensAgain) {
+TEST_F(SerialUnplugTest, UnpluggingReportsAnErrorAndThePortOpensAgain) {
     TempDir dir;
     const QString linkPath = QString::fromStdString(dir.file("port"));
     for (const bool midSend : {false, true}) {

@@ -142,6 +142,10 @@ void DevSim::readable() {
 }
 
 void DevSim::tick() {
+    // Nobody reads the port: like a UART without a listener, drop rather
+    // than pile up.
+    if (m_pending.size() > 64 * 1024)
+        return;
     if (m_mode == DevSimOptions::Mode::Line)
         queue(counterLine(m_ticks));
     else

@@ -5,9 +5,24 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    (void)!::write(signalPipe[0], &byte, 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -79,6 +94,15 @@ int main(int argc, char** argv) {
     if (!options.linkPath.isEmpty())
         std::printf("linked as %s\n", qPrintable(options.linkPath));
     std::fflush(stdout);
+
+    // Ctrl+C and kill end the event loop, so that the link is removed.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGHUP, onSignal);
+    }
+    QSocketNotifier quitNotifier(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     DevSim sim(pty, options);
     QTimer::singleShot(options.mode == DevSimOptions::Mode::Burst ? waitMs : 0, &sim,
