@@ -9,6 +9,7 @@
 #include "calc/rt_calc_page.h"
 #include "hexbin/hex_bin_page.h"
 #include "led/led_coder_page.h"
+#include "serial/serial_terminal_page.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -163,8 +164,7 @@ void TfrmMain::createPages() {
                                QString::fromStdString(m_state.HexFileName));
         };
     };
-    auto* comTest = new PendingPage("tsCOMTest", QStringLiteral("串口调试"),
-                                    serialPanels("Zantrel之---串口调试器"));
+    auto* comTest = new SerialTerminalPage(services(), *m_ports);
     auto* serialMon = new PendingPage("tsSerialMon", QStringLiteral("串口监视"),
                                       serialPanels("Zantrel之---串口监视器"));
     auto* hexEditor = new PendingPage("tsHexEditor", QStringLiteral("Hex 变量编辑器"),

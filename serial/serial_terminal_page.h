@@ -1,0 +1,198 @@
+#pragma once
+
+#include "app/tool_page.h"
+#include "serial/history_file.h"
+#include "serial/received_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+struct Services;
+class PortEnumerator;
+class QCompleter;
+class QStringListModel;
+class TSerialLink;
+
+// The serial terminal: port and line settings, sending typed text, hex bytes
+// or files by hand or on a timer, the receive memo as text or hex dump, byte
+// counters in the status bar and the history file.
+//
+// The page owns the open link and is the receiver of its five events, so the
+// counters and port state reach the status bar whatever page is in front.
+class SerialTerminalPage : public QWidget, public ToolPage {
+    Q_OBJECT
+public:
+    // `ports` lists the machine's serial ports; it must outlive the page.
+    SerialTerminalPage(Services& services, const PortEnumerator& ports, QWidget* parent = nullptr);
+    ~SerialTerminalPage() override;
+
+    QWidget* pageWidget() override { return this; }
+    QString tabCaption() const override;
+    void showStatus(StatusPanels& status) override;
+    void restoreFromSettings() override;
+    void clockTick() override;
+    bool closeQuery() override;
+    void closeDown() override;
+
+    // 通讯内容
+    QGroupBox* gbCOM = nullptr;
+    QComboBox* COMList = nullptr;
+    QComboBox* cbBaudRate = nullptr;
+    QComboBox* cbDataBits = nullptr;
+    QComboBox* cbStopBits = nullptr;
+    QComboBox* cbVerify = nullptr;
+    QComboBox* cbFlowControl = nullptr;
+    QPushButton* btnOpenPort = nullptr;
+    QLineEdit* edRDTimeout = nullptr;
+    QLineEdit* edWRTimeout = nullptr;
+    QLineEdit* edRDDispMax = nullptr;
+    QCheckBox* cbAutoSave = nullptr;
+    QCheckBox* cbCOMAutoScroll = nullptr;
+    QCheckBox* cbStopFresh = nullptr;
+    QCheckBox* cbRcvBinary = nullptr;
+    QToolButton* sbRcvReset = nullptr;
+    QToolButton* sbRxFlush = nullptr;
+    QPlainTextEdit* mCOMRx = nullptr;
+    QCheckBox* cbSendBinary = nullptr;
+    QToolButton* sbStopSend = nullptr;
+    QToolButton* sbSndReset = nullptr;
+    QToolButton* sbTxFlush = nullptr;
+    QPlainTextEdit* mDataSend = nullptr;
+    QLineEdit* edFileSend = nullptr;
+    QPushButton* btnGetFile = nullptr;
+    QPushButton* btnSendFile = nullptr;
+    QProgressBar* pbFileSend = nullptr;
+    QLabel* lFileSend = nullptr;
+    QRadioButton* rbManualSend = nullptr;
+    QRadioButton* rbTimedSend = nullptr;
+    QLineEdit* edTimer = nullptr;
+    QLabel* lTimer = nullptr;
+    QPushButton* btnSend = nullptr;
+    QCheckBox* cbInterClear = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    // Command sets (not active yet).
+    QWidget* pnlInteractive = nullptr;
+    QCheckBox* cbInteractive = nullptr;
+    QCheckBox* cbMaster = nullptr;
+    QCheckBox* cbInterLoop = nullptr;
+    QListWidget* clbInteractive = nullptr;
+    QTableWidget* vleInteractive = nullptr;
+    QToolButton* sbInterAdd = nullptr;
+    QToolButton* sbInterEdit = nullptr;
+    QToolButton* sbInterDel = nullptr;
+    QToolButton* sbInterSave = nullptr;
+
+    // 变量监视 and 数据内容 (not active yet).
+    QGroupBox* gbCOMVars = nullptr;
+    QGroupBox* gbDataMode = nullptr;
+    QRadioButton* rbDataNormal = nullptr;
+    QRadioButton* rbMultiVars = nullptr;
+    QRadioButton* rbMemMap = nullptr;
+    QGroupBox* gbMemMap = nullptr;
+    QTreeWidget* lvCOMVars = nullptr;
+
+    void btnOpenPortClick();
+    void btnSendClick();
+    void btnGetFileClick();
+    void btnSendFileClick();
+    void sbStopSendClick();
+    void sbRxFlushClick();
+    void sbTxFlushClick();
+    void sbRcvResetClick();
+    void sbSndResetClick();
+    void cbRcvBinaryClick();
+    void rbTimedSendClick();
+    void rbManualSendClick();
+    void edTimerExit();
+    void Timer2Timer();
+    void edRDTimeoutExit();
+    void edWRTimeoutExit();
+    void edRDDispMaxExit();
+    void cbAutoSaveClick();
+
+    void sendData();
+    void showReceived(const uint8_t* block, int32_t length);
+
+    bool timedSendRunning() const { return m_timedSendRunning; }
+    bool historyOn() const { return m_history.isOpen(); }
+    int32_t rxMaxLines() const { return m_view.maxLines(); }
+    bool portOpen() const;
+    // The open link, for tests and the close sequence; null while closed.
+    TSerialLink* activeLink() const { return m_link.get(); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void createPortControls();
+    void createReceiveControls();
+    void createSendControls();
+    void createInteractiveControls();
+    void createVariableMonitor();
+    void connectControls();
+
+    void onChunkReceived(const QByteArray& chunk);
+    void linkEvent(QEvent::Type type, quint32 wParam);
+    void stopLink();
+    void setSending(bool sending);
+    void setCounterPanels();
+    void writeHistory(std::string_view tag, std::string_view text);
+    void historyOff();
+    void applyUpdate(const ReceivedUpdate& update);
+    void flushMemo();
+    void fileProgress(qint64 moreBytes, bool done);
+
+    // Exit rule of a number edit: below `minimum` becomes `minimum`; a text
+    // that is no number shows `message` and takes the focus back.
+    std::optional<int32_t> numberEditExit(QLineEdit* edit, int32_t minimum, const QString& message);
+    void error(const QString& text);
+
+    // Port list: enumerated ports and the paths used before that still
+    // exist, sorted ignoring case; typing any path works too.
+    void refreshPortList();
+    void rememberPort(const QString& path);
+
+    Services& m_services;
+    const PortEnumerator& m_ports;
+    std::unique_ptr<TSerialLink> m_link;
+    ReceivedView m_view;
+    HistoryFile m_history;
+    bool m_timedSendRunning = false;
+    bool m_lineIdle = false;
+    // Received-data analysis: 0 plain data, 2 variable group, 3 memory map.
+    int m_dataMode = 0;
+    bool m_stringValues = false;
+    bool m_inExitRule = false;
+    // What received blocks did to the memo since it was last painted.
+    QTimer* m_memoFlush = nullptr;
+    bool m_memoClearPending = false;
+    QString m_memoPending;
+    QStringList m_portItems;
+    QStringList m_rememberedPorts;
+    QStringListModel* m_completionModel = nullptr;
+    QCompleter* m_completer = nullptr;
+    // File sending in progress.
+    bool m_fileSending = false;
+    qint64 m_fileTotal = 0;
+    qint64 m_fileSent = 0;
+    QElapsedTimer m_fileClock;
+};
