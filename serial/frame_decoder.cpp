@@ -58,8 +58,8 @@ std::optional<std::vector<uint8_t>> parseMarkText(std::string_view text) {
     return bytes;
 }
 
-std::optional<ApplyFailure> applyAnalysisSettings(const AnalysisForm& form,
-                                                  AnalysisSettings& settings) {
+std::optional<FormFailure> applyAnalysisSettings(const AnalysisForm& form,
+                                                 AnalysisSettings& settings) {
     if (form.rbDataNormal) {
         settings.dataMode = DataMode::Plain;
     } else if (form.rbMultiVars) {
@@ -74,16 +74,16 @@ std::optional<ApplyFailure> applyAnalysisSettings(const AnalysisForm& form,
 
     const auto start = tryHexTextToInt(form.leMemStart);
     if (!start)
-        return ApplyFailure{"错误的起始地址!请用十六进制表示!", "leMemStart"};
+        return FormFailure{"错误的起始地址!请用十六进制表示!", "leMemStart"};
     settings.memMapStart = *start;
 
     settings.fixedLength = form.cbMemFixLength;
     if (settings.fixedLength) {
         const auto count = tryTextToInt(form.edMemFixLength);
         if (!count)
-            return ApplyFailure{"数据长度错!十六进制前面加'0x'表示!", "edMemFixLength"};
+            return FormFailure{"数据长度错!十六进制前面加'0x'表示!", "edMemFixLength"};
         if (*count == 0)
-            return ApplyFailure{"数据长度不能为0!", "edMemFixLength"};
+            return FormFailure{"数据长度不能为0!", "edMemFixLength"};
         settings.fixedCount = static_cast<uint32_t>(*count);
         return std::nullopt;
     }
@@ -91,13 +91,13 @@ std::optional<ApplyFailure> applyAnalysisSettings(const AnalysisForm& form,
     if (!form.leMemHead.empty()) {
         const auto head = parseMarkText(form.leMemHead);
         if (!head)
-            return ApplyFailure{"错误的块首标志!请用十六进制表示!", "leMemHead"};
+            return FormFailure{"错误的块首标志!请用十六进制表示!", "leMemHead"};
         settings.headMark = *head;
     }
     if (!form.leMemEnd.empty()) {
         const auto end = parseMarkText(form.leMemEnd);
         if (!end)
-            return ApplyFailure{"错误的块尾标志!请用十六进制表示!", "leMemEnd"};
+            return FormFailure{"错误的块尾标志!请用十六进制表示!", "leMemEnd"};
         settings.endMark = *end;
     }
     return std::nullopt;
@@ -106,6 +106,11 @@ std::optional<ApplyFailure> applyAnalysisSettings(const AnalysisForm& form,
 std::vector<ReceivedBlock> FrameDecoder::receive(std::span<const uint8_t> chunk,
                                                  const AnalysisSettings& settings,
                                                  bool interactive) {
+    if (settings.dataMode == DataMode::Plain) {
+        // Plain data keeps nothing between chunks and is shown as it came.
+        receivePlain();
+        return {ReceivedBlock{copyOf(chunk), false}};
+    }
     // The link hands over at most one buffer's worth at a time; anything
     // larger is taken as several chunks so no byte is skipped.
     std::vector<ReceivedBlock> out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/form_failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,18 +71,10 @@ struct AnalysisForm {
     std::string leMemEnd;
 };
 
-// A refused Apply step: the message for an error box titled "错误" and the
-// control that gets the focus.
-struct ApplyFailure {
-    std::string message;
-    std::string focus;
-    bool operator==(const ApplyFailure&) const = default;
-};
-
 // Reads the form into `settings` step by step; a failing step ends it and
 // keeps what the earlier steps set.
-std::optional<ApplyFailure> applyAnalysisSettings(const AnalysisForm& form,
-                                                  AnalysisSettings& settings);
+std::optional<FormFailure> applyAnalysisSettings(const AnalysisForm& form,
+                                                 AnalysisSettings& settings);
 
 // A block for the receive view: a frame's payload (frame = true, its
 // variables are decoded), or bytes shown as they came.
@@ -94,8 +88,9 @@ struct ReceivedBlock {
 // modes, and collects bursts for the slave answer check.
 class FrameDecoder {
 public:
-    // One received chunk in memory-map or variable-group mode; returns what to
-    // show, in order. In text variable-group mode the one block holds text.
+    // One received chunk; returns what to show, in order. In text
+    // variable-group mode the one block holds text; plain data comes back as
+    // it is.
     std::vector<ReceivedBlock> receive(std::span<const uint8_t> chunk,
                                        const AnalysisSettings& settings, bool interactive);
 

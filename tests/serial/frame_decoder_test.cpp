@@ -96,7 +96,7 @@ TEST(Apply, ReadsTheFormStepByStep) {
     form.leMemHead = "11";
     form.leMemEnd = "ZZ";
     EXPECT_EQ(applyAnalysisSettings(form, settings),
-              (ApplyFailure{"错误的块尾标志!请用十六进制表示!", "leMemEnd"}));
+              (FormFailure{"错误的块尾标志!请用十六进制表示!", "leMemEnd"}));
     EXPECT_EQ(settings.headMark, (Bytes{0x11}));
     EXPECT_EQ(settings.endMark, (Bytes{0xFE, 0xDC}));
 
@@ -112,7 +112,7 @@ TEST(Apply, ReadsTheFormStepByStep) {
 TEST(Apply, Failures) {
     struct Case {
         AnalysisForm form;
-        ApplyFailure failure;
+        FormFailure failure;
     };
     AnalysisForm base;
     base.rbDataNormal = false;
@@ -402,6 +402,17 @@ TEST(SplitTextValues, EmptySeparatorShowsAll) {
     buffer.append(bytesOf("a#b"));
     EXPECT_EQ(splitTextValues(buffer, ""), "a#b");
     EXPECT_TRUE(buffer.empty());
+}
+
+TEST(ExtractFrame, PlainDataIsShownAsItCame) {
+    FrameDecoder decoder;
+    decoder.buffer().append(Bytes{0xA5, 0x5A});
+    AnalysisSettings settings = memoryMap({0xA5, 0x5A}, {0xFE, 0xDC});
+    settings.dataMode = DataMode::Plain;
+    EXPECT_EQ(decoder.receive(Bytes{0x01, 0xFE, 0xDC}, settings, false),
+              std::vector<ReceivedBlock>{shown({0x01, 0xFE, 0xDC})});
+    EXPECT_TRUE(decoder.buffer().empty());
+    EXPECT_FALSE(decoder.newFrame());
 }
 
 TEST(AnswerCollection, QuietLineStartsANewBurst) {
