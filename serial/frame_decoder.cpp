@@ -1,0 +1,245 @@
+#include "serial/frame_decoder.h"
+
+#include "app/text_to_int.h"
+
+#include <algorithm>
+
+namespace {
+
+std::span<const uint8_t> lastBytes(std::span<const uint8_t> chunk) {
+    if (chunk.size() > FrameBuffer::kCapacity)
+        return chunk.subspan(chunk.size() - FrameBuffer::kCapacity);
+    return chunk;
+}
+
+std::vector<uint8_t> copyOf(std::span<const uint8_t> bytes) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+const std::string kCrLf = "\r\n";
+
+} // namespace
+
+void FrameBuffer::append(std::span<const uint8_t> chunk) {
+    chunk = lastBytes(chunk);
+    if (m_bytes.size() + chunk.size() > kCapacity)
+        m_bytes.clear();
+    m_bytes.insert(m_bytes.end(), chunk.begin(), chunk.end());
+}
+
+void FrameBuffer::restartWith(std::span<const uint8_t> chunk) {
+    chunk = lastBytes(chunk);
+    m_bytes.assign(chunk.begin(), chunk.end());
+}
+
+void FrameBuffer::dropFront(size_t count) {
+    m_bytes.erase(m_bytes.begin(),
+                  m_bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_bytes.size())));
+}
+
+std::optional<size_t> findBytes(std::span<const uint8_t> buffer,
+                                std::span<const uint8_t> sequence) {
+    if (sequence.empty() || buffer.size() < sequence.size())
+        return std::nullopt;
+    const auto it = std::search(buffer.begin(), buffer.end(), sequence.begin(), sequence.end());
+    if (it == buffer.end())
+        return std::nullopt;
+    return static_cast<size_t>(it - buffer.begin());
+}
+
+std::optional<std::vector<uint8_t>> parseMarkText(std::string_view text) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size() && bytes.size() < kMaxMarkLength; i += 2) {
+        const auto value = tryHexTextToInt(text.substr(i, 2));
+        if (!value)
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(*value));
+    }
+    return bytes;
+}
+
+std::optional<FormFailure> applyAnalysisSettings(const AnalysisForm& form,
+                                                 AnalysisSettings& settings) {
+    if (form.rbDataNormal) {
+        settings.dataMode = DataMode::Plain;
+    } else if (form.rbMultiVars) {
+        settings.dataMode = DataMode::VariableGroup;
+        settings.stringValues = form.cbVarFixLength;
+        if (settings.stringValues)
+            settings.varSeparator =
+                (form.leVarSplit.empty() || form.leVarSplit == "\n") ? kCrLf : form.leVarSplit;
+    } else {
+        settings.dataMode = DataMode::MemoryMap;
+    }
+
+    const auto start = tryHexTextToInt(form.leMemStart);
+    if (!start)
+        return FormFailure{"错误的起始地址!请用十六进制表示!", "leMemStart"};
+    settings.memMapStart = *start;
+
+    settings.fixedLength = form.cbMemFixLength;
+    if (settings.fixedLength) {
+        const auto count = tryTextToInt(form.edMemFixLength);
+        if (!count)
+            return FormFailure{"数据长度错!十六进制前面加'0x'表示!", "edMemFixLength"};
+        if (*count == 0)
+            return FormFailure{"数据长度不能为0!", "edMemFixLength"};
+        settings.fixedCount = static_cast<uint32_t>(*count);
+        return std::nullopt;
+    }
+
+    if (!form.leMemHead.empty()) {
+        const auto head = parseMarkText(form.leMemHead);
+        if (!head)
+            return FormFailure{"错误的块首标志!请用十六进制表示!", "leMemHead"};
+        settings.headMark = *head;
+    }
+    if (!form.leMemEnd.empty()) {
+        const auto end = parseMarkText(form.leMemEnd);
+        if (!end)
+            return FormFailure{"错误的块尾标志!请用十六进制表示!", "leMemEnd"};
+        settings.endMark = *end;
+    }
+    return std::nullopt;
+}
+
+std::vector<ReceivedBlock> FrameDecoder::receive(std::span<const uint8_t> chunk,
+                                                 const AnalysisSettings& settings,
+                                                 bool interactive) {
+    if (settings.dataMode == DataMode::Plain) {
+        // Plain data keeps nothing between chunks and is shown as it came.
+        receivePlain();
+        return {ReceivedBlock{copyOf(chunk), false}};
+    }
+    // The link hands over at most one buffer's worth at a time; anything
+    // larger is taken as several chunks so no byte is skipped.
+    std::vector<ReceivedBlock> out;
+    do {
+        const auto slice = chunk.first(std::min(chunk.size(), FrameBuffer::kCapacity));
+        auto blocks = receiveSlice(slice, settings, interactive);
+        out.insert(out.end(), std::make_move_iterator(blocks.begin()),
+                   std::make_move_iterator(blocks.end()));
+        chunk = chunk.subspan(slice.size());
+    } while (!chunk.empty());
+    return out;
+}
+
+std::vector<ReceivedBlock> FrameDecoder::receiveSlice(std::span<const uint8_t> chunk,
+                                                      const AnalysisSettings& settings,
+                                                      bool interactive) {
+    if (settings.dataMode == DataMode::MemoryMap && settings.fixedLength) {
+        if (!m_newFrame || interactive)
+            m_buffer.append(chunk);
+        else
+            m_buffer.restartWith(chunk);
+        if (chunk.size() > settings.fixedCount)
+            return extractFrame(settings, interactive);
+        return {};
+    }
+    m_buffer.append(chunk);
+    if (settings.dataMode == DataMode::VariableGroup && settings.stringValues) {
+        const std::string text = splitTextValues(m_buffer, settings.varSeparator);
+        if (text.empty())
+            return {};
+        return {ReceivedBlock{std::vector<uint8_t>(text.begin(), text.end()), false}};
+    }
+    return extractFrame(settings, interactive);
+}
+
+void FrameDecoder::collectForAnswer(std::span<const uint8_t> chunk, bool lineIdle) {
+    if (lineIdle)
+        m_buffer.restartWith(chunk);
+    else
+        m_buffer.append(chunk);
+}
+
+std::vector<ReceivedBlock> FrameDecoder::extractFrame(const AnalysisSettings& settings,
+                                                      bool interactive) {
+    std::vector<ReceivedBlock> out;
+    const auto& head = settings.headMark;
+    const auto& endMark = settings.endMark;
+    const size_t headLength = head.size();
+    const size_t endLength = endMark.size();
+
+    if (settings.dataMode != DataMode::MemoryMap || settings.fixedLength) {
+        // No search: the block is the frame, behind a head mark's length.
+        const auto bytes = m_buffer.bytes();
+        if (bytes.size() >= headLength) {
+            out.push_back({copyOf(bytes.subspan(headLength)), true});
+            if (!interactive)
+                m_newFrame = true;
+        }
+        m_buffer.clear();
+        return out;
+    }
+
+    bool first = true;
+    while (!m_buffer.empty()) {
+        const auto bytes = m_buffer.bytes();
+        std::optional<size_t> start = headLength > 0 ? findBytes(bytes, head) : size_t{0};
+        std::optional<size_t> end = endLength > 0 ? findBytes(bytes, endMark) : bytes.size();
+        if (start && end && *end < *start + headLength) {
+            // An end mark in front of the head closes an earlier frame; the
+            // frame that starts at the head ends at the next end mark behind it.
+            const auto later = findBytes(bytes.subspan(*start + headLength), endMark);
+            end = later ? std::optional<size_t>(*start + headLength + *later) : std::nullopt;
+        }
+        if (start && end) {
+            out.push_back(
+                {copyOf(bytes.subspan(*start + headLength, *end - *start - headLength)), true});
+            if (!interactive)
+                m_newFrame = true;
+            m_buffer.dropFront(*end + endLength);
+            first = false;
+            continue;
+        }
+        // Behind a frame taken from this chunk, whatever is left waits for
+        // the next chunk as it is.
+        if (!first)
+            break;
+        if (start)
+            m_buffer.dropFront(*start);
+        else if (end)
+            m_buffer.dropFront(*end + endLength);
+        else {
+            out.push_back({copyOf(bytes), false});
+            m_buffer.clear();
+        }
+        break;
+    }
+    return out;
+}
+
+std::string splitTextValues(FrameBuffer& buffer, std::string_view separator) {
+    const auto bytes = buffer.bytes();
+    const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    const std::string text(bytes.begin(), zero);
+    if (separator.empty() || separator == kCrLf) {
+        buffer.clear();
+        return text;
+    }
+
+    std::string out;
+    size_t from = 0;
+    size_t restStart = 0; // in `text`: behind the last separator
+    size_t outKept = 0;   // in `out`: up to and including the last CR LF put in
+    for (size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, from)) {
+        out.append(text, from, at - from);
+        out += kCrLf;
+        from = at + separator.size();
+        restStart = from;
+        outKept = out.size();
+    }
+    out.append(text, from, std::string::npos);
+
+    // A separator cut off at the end of the chunk: the value in front of it
+    // waits for the rest (all of the text while no whole separator came yet).
+    if (restStart < text.size() && separator.find(text.back()) != std::string_view::npos) {
+        const std::string rest = text.substr(restStart);
+        buffer.restartWith(std::span(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()));
+        return out.substr(0, outKept);
+    }
+    buffer.clear();
+    return out;
+}

@@ -1,0 +1,93 @@
+#include "serial/variable_form.h"
+
+#include "app/text_to_int.h"
+
+#include <cstdio>
+
+namespace {
+
+enum Type { Char = 0, Int, Long, Float, Double, BitMask, Array };
+constexpr int kDecimal = 1;
+constexpr int kBinary = 2;
+
+const char* const kLengthLabel = "变量长度: ";
+const char* const kMaskLabel = "位掩码(HEX)：";
+const char* const kArrayLabel = "数组长度: ";
+
+std::string twoHexDigits(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+} // namespace
+
+VarFormView varFormShow(const EditedVariable& record) {
+    VarFormView view;
+    view.edVarSeq = std::to_string(record.number);
+    view.edVarName = record.name;
+    view.cbVarType = record.type;
+    view.edVarOffset = offsetText(record.offset);
+    view.edVarMask = record.type == BitMask ? twoHexDigits(record.maskLength)
+                                            : std::to_string(record.maskLength);
+    view.cbVarRadix = record.radix;
+    view.cbVarChecked = record.monitor;
+    view.lMask = record.type == BitMask ? kMaskLabel
+                 : record.type == Array ? kArrayLabel
+                                        : kLengthLabel;
+    view.edVarMaskEnabled = record.type == BitMask || record.type == Array;
+    if (record.type == Float || record.type == Double) {
+        view.cbVarRadix = kDecimal;
+        view.cbVarRadixEnabled = false;
+    }
+    return view;
+}
+
+VarTypeChoice varTypeSelected(int type) {
+    switch (type) {
+    case Char:
+        return {"1", kLengthLabel, false, std::nullopt, true};
+    case Int:
+        return {"2", kLengthLabel, false, std::nullopt, true};
+    case Long:
+        return {"4", kLengthLabel, false, std::nullopt, true};
+    case Float:
+        return {"4", kLengthLabel, false, kDecimal, false};
+    case Double:
+        return {"8", kLengthLabel, false, kDecimal, false};
+    case BitMask:
+        return {"FF", kMaskLabel, true, kBinary, true};
+    default:
+        return {"1", kArrayLabel, true, std::nullopt, true};
+    }
+}
+
+std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input) {
+    EditedVariable record;
+    const auto number = tryTextToInt(input.edVarSeq);
+    if (!number)
+        return FormFailure{"程序产生异常！请检查输入数据的合理性！", "edVarSeq"};
+    record.number = *number;
+    if (input.edVarName.empty())
+        return FormFailure{"缺少变量名!", "edVarName"};
+    record.name = firstCharacters(input.edVarName, kMaxVariableNameLength);
+    record.type = input.cbVarType;
+    const auto offset = tryHexTextToInt(input.edVarOffset);
+    if (!offset)
+        return FormFailure{"错误的偏移量!", "edVarOffset"};
+    record.offset = *offset;
+    if (record.type == Array) {
+        const auto length = tryTextToInt(input.edVarMask);
+        if (!length)
+            return FormFailure{"字节数错误!", "edVarMask"};
+        record.maskLength = static_cast<uint8_t>(*length);
+    } else {
+        const auto mask = tryHexTextToInt(input.edVarMask);
+        if (!mask)
+            return FormFailure{"错误的掩码值!", "edVarMask"};
+        record.maskLength = static_cast<uint8_t>(*mask);
+    }
+    record.radix = input.cbVarRadix;
+    record.monitor = input.cbVarChecked;
+    return record;
+}

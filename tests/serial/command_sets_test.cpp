@@ -1,0 +1,222 @@
+#include "serial/command_sets.h"
+#include "serial/frame_decoder.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::ElementsAre;
+using testing::Pair;
+
+// The link's hexadecimal-text conversion as the terminal sends with it:
+// digit pairs, a lone digit as its own byte, anything else skipped and
+// reported.
+bool hexPairsToBytes(std::string& text) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    bool ok = true;
+    int pending = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int d = digit(text[i]);
+        if (pending < 0) {
+            if (d < 0)
+                ok = false;
+            else if (i + 1 == text.size())
+                out += static_cast<char>(d);
+            else
+                pending = d;
+        } else {
+            if (d < 0)
+                ok = false;
+            out += static_cast<char>(d < 0 ? pending : pending * 16 + d);
+            pending = -1;
+        }
+    }
+    text = out;
+    return ok;
+}
+
+TEST(MasterStep, CyclesThroughCheckedCommands) {
+    struct Case {
+        std::vector<bool> checked;
+        std::optional<size_t> selected;
+        std::vector<std::optional<size_t>> ticks;
+    };
+    const Case cases[] = {
+        // A, B, C with A and C checked, nothing selected: C, A, C, A.
+        {{true, false, true}, std::nullopt, {2, 0, 2, 0}},
+        // From a selected B the next checked one is C.
+        {{true, false, true}, 1, {2, 0}},
+        {{true, false, false}, std::nullopt, {0, 0}},
+        {{false, true, false}, std::nullopt, {1, 1}},
+        {{true, true, true}, std::nullopt, {1, 2, 0, 1}},
+        {{false, false}, std::nullopt, {std::nullopt}},
+        {{}, std::nullopt, {std::nullopt}},
+        // A selection beyond the list counts as none.
+        {{true, false, true}, 7, {2}},
+    };
+    for (const auto& c : cases) {
+        auto selected = c.selected;
+        std::vector<std::optional<size_t>> ticks;
+        for (size_t i = 0; i < c.ticks.size(); ++i) {
+            const auto next = nextMasterCommand(c.checked, selected);
+            ticks.push_back(next);
+            if (next)
+                selected = next;
+        }
+        EXPECT_EQ(ticks, c.ticks) << testing::PrintToString(c.checked);
+    }
+}
+
+TEST(SlaveAnswer, FindsTheFirstMatchingRow) {
+    struct Case {
+        const char* what;
+        std::vector<SlaveAnswerRow> rows;
+        bool binary;
+        Bytes collected;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"binary command inside the burst", {{"5AA5", "0102"}}, true, {0x00, 0x5A, 0xA5, 0xFF}, 0},
+        {"binary, lower case digits", {{"5aa5", "0102"}}, true, {0x5A, 0xA5}, 0},
+        {"a blank makes the command unusable", {{"5A A5", "0102"}}, true, {0x5A, 0xA5}, {}},
+        {"a blank between the bytes is not matched either",
+         {{"5A A5", "0102"}},
+         true,
+         {0x5A, 0x20, 0xA5},
+         {}},
+        {"not there", {{"5AA5", "0102"}}, true, {0x5A, 0x00, 0xA5}, {}},
+        {"text command", {{"AT", "OK"}}, false, {'x', 'A', 'T', 'y'}, 0},
+        {"text command is not hexadecimal here", {{"5AA5", "0102"}}, false, {0x5A, 0xA5}, {}},
+        {"empty command skipped, first match wins",
+         {{"", "x"}, {"01", "a"}, {"02", "b"}},
+         true,
+         {0x02, 0x01},
+         1},
+        {"a command of 256 bytes is matched",
+         {{std::string(256, 'Q'), "a"}},
+         false,
+         Bytes(300, 'Q'),
+         0},
+        {"a longer command never", {{std::string(257, 'Q'), "a"}}, false, Bytes(300, 'Q'), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findSlaveAnswer(c.collected, c.rows, c.binary, hexPairsToBytes), c.expected)
+            << c.what;
+}
+
+// Bursts as the link delivers them: chunks, each after a quiet line or not,
+// and the idle events in between.
+TEST(SlaveAnswer, AnswersEachBurstOnce) {
+    const std::vector<SlaveAnswerRow> rows{{"5AA5", "0102"}};
+    struct Step {
+        bool idle;
+        Bytes chunk;
+        bool lineIdle;
+        std::optional<size_t> answer;
+    };
+    const auto chunk = [](Bytes bytes, bool lineIdle) {
+        return Step{false, std::move(bytes), lineIdle, std::nullopt};
+    };
+    const auto idle = [](std::optional<size_t> answer = std::nullopt) {
+        return Step{true, {}, false, answer};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"one burst, repeated idle events",
+         {chunk({0x00, 0x5A, 0xA5, 0xFF}, true), idle(0), idle(), idle()}},
+        {"split without a pause", {chunk({0x5A}, true), chunk({0xA5}, false), idle(0)}},
+        {"split by a pause", {chunk({0x5A}, true), idle(), chunk({0xA5}, true), idle()}},
+        {"the next burst is answered again",
+         {chunk({0x5A, 0xA5}, true), idle(0), chunk({0x5A, 0xA5}, true), idle(0)}},
+        {"a later burst without the command",
+         {chunk({0x5A, 0xA5}, true), idle(0), chunk({0x01}, true), idle()}},
+        {"nothing collected", {idle()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDecoder decoder;
+        SlaveResponder responder;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const auto& step = c.steps[i];
+            if (!step.idle) {
+                decoder.collectForAnswer(step.chunk, step.lineIdle);
+                responder.chunkCollected();
+            } else {
+                EXPECT_EQ(
+                    responder.answerOnIdle(decoder.buffer().bytes(), rows, true, hexPairsToBytes),
+                    step.answer)
+                    << "step " << i;
+            }
+        }
+    }
+}
+
+TEST(CommandSetsFile, EmptySetsWriteNothing) {
+    TempDir dir;
+    const std::string path = dir.file("z.INI");
+    const std::string before = "[Master Command List]\r\n0=OLD0\r\n1=OLD1\r\n"
+                               "[Master Command Count]\r\nCount=2\r\n"
+                               "[Slaver Command Count]\r\nCount=1\r\n"
+                               "[Slaver Command List]\r\nAA=BB\r\n";
+    writeFileBytes(path, before);
+    IniFile ini(path);
+    saveCommandSets(ini, {}, {});
+    EXPECT_EQ(readFileBytes(path), before);
+    EXPECT_EQ(readMasterCommands(ini), (std::vector<std::string>{"OLD0", "OLD1"}));
+}
+
+TEST(CommandSetsFile, SavedAnswerTableHoldsItsRowsOnly) {
+    TempDir dir;
+    const std::string path = dir.file("z.INI");
+    writeFileBytes(path, "[Master Command List]\r\n0=OLD0\r\n1=OLD1\r\n2=OLD2\r\n"
+                         "[Slaver Command List]\r\nAA=BB\r\nCC=DD\r\n"
+                         "[Other]\r\nKeep=1\r\n");
+    IniFile ini(path);
+    saveCommandSets(ini, {"NEW0"}, {{"5AA5", "0102"}, {"CC", "EE"}, {"5aa5", "0304"}});
+
+    // The master list: count and its keys; older keys beyond it stay unread.
+    EXPECT_EQ(ini.readInteger("Master Command Count", "Count"), 1);
+    EXPECT_EQ(readMasterCommands(ini), std::vector<std::string>{"NEW0"});
+    EXPECT_EQ(ini.readString("Master Command List", "2"), "OLD2");
+
+    // The row AA deleted in the table is gone; the same command twice is one
+    // key with the later answer.
+    EXPECT_EQ(ini.readInteger("Slaver Command Count", "Count"), 3);
+    EXPECT_THAT(ini.readSectionPairs("Slaver Command List"),
+                ElementsAre(Pair("5AA5", "0304"), Pair("CC", "EE")));
+    EXPECT_EQ(ini.readString("Other", "Keep"), "1");
+    const auto rows = readSlaveAnswers(ini);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, (std::vector<SlaveAnswerRow>{{"5AA5", "0304"}, {"CC", "EE"}}));
+}
+
+TEST(CommandSetsFile, AnswerTableIsRestoredOnlyWithAPositiveCount) {
+    TempDir dir;
+    const std::string path = dir.file("z.INI");
+    for (const char* count : {"0", "-1", "x"}) {
+        writeFileBytes(path, std::string("[Slaver Command Count]\r\nCount=") + count +
+                                 "\r\n[Slaver Command List]\r\nAA=BB\r\n");
+        EXPECT_EQ(readSlaveAnswers(IniFile(path)), std::nullopt) << count;
+    }
+    // Master count beyond the keys present: missing keys read as empty.
+    writeFileBytes(path, "[master command count]\r\ncount=3\r\n[Master Command List]\r\n1=B\r\n");
+    EXPECT_EQ(readMasterCommands(IniFile(path)), (std::vector<std::string>{"", "B", ""}));
+}
+
+} // namespace
