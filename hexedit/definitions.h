@@ -52,7 +52,8 @@ std::string typeNameForLength(int64_t length);
 // becomes a new "RAM" row, keeping its name. Returns where the cursor goes.
 GridPosition AddDefinitionRow(TextGrid& grid);
 
-// Enter in the grid on `row`. Returns where the cursor goes.
+// Enter in the grid on `row`. Returns where the cursor goes; a column of -1
+// means the cursor keeps its column.
 GridPosition EnterInGrid(TextGrid& grid, int row);
 
 // "删除" on `row`, no question asked. Returns false when the only data row
