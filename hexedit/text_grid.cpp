@@ -1,0 +1,55 @@
+#include "hexedit/text_grid.h"
+
+TextGrid::TextGrid(int columns, std::vector<std::string> header) : m_columns(columns) {
+    header.resize(static_cast<size_t>(columns));
+    m_rows.push_back(std::move(header));
+    m_rows.emplace_back(static_cast<size_t>(columns));
+}
+
+const std::string& TextGrid::cell(int col, int row) const {
+    static const std::string empty;
+    if (col < 0 || col >= m_columns || row < 0 || row >= rowCount())
+        return empty;
+    return m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+void TextGrid::setCell(int col, int row, std::string text) {
+    if (col < 0 || col >= m_columns || row < 0 || row >= rowCount())
+        return;
+    m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+}
+
+int TextGrid::appendRow() {
+    m_rows.emplace_back(static_cast<size_t>(m_columns));
+    return lastRow();
+}
+
+void TextGrid::removeRow(int row) {
+    if (!isDataRow(row))
+        return;
+    if (dataRowCount() == 1) {
+        clearRow(row);
+        return;
+    }
+    m_rows.erase(m_rows.begin() + row);
+}
+
+void TextGrid::clearRow(int row) {
+    if (!isDataRow(row))
+        return;
+    for (auto& c : m_rows[static_cast<size_t>(row)])
+        c.clear();
+}
+
+void TextGrid::clearData() {
+    m_rows.resize(2);
+    clearRow(1);
+}
+
+std::string_view trimCell(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
