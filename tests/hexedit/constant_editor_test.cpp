@@ -217,7 +217,7 @@ TEST(Apply, EditsAtOrAboveTheLoadedLengthStayOutOfTheSavedFile) {
     EXPECT_EQ(image[0x20], 2);
 
     const std::string saved = dir.file("out.hex");
-    ASSERT_EQ(WriteHexImage(image, saved, loaded.LoadedLength), HexWriteStatus::Written);
+    ASSERT_EQ(WriteHexImage(image, saved, loaded.LoadedLength).status, HexWriteStatus::Written);
     std::vector<uint8_t> expected = original;
     expected[0x1F] = 1;
     EXPECT_EQ(readFileBytes(saved), formatHexImage(expected));

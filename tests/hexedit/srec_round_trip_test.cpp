@@ -85,7 +85,7 @@ TEST(SrecRoundTrip, EditedImageReadsBackInSrecCat) {
     ASSERT_TRUE(applied.applied()) << applied.message;
 
     const std::string saved = dir.file("saved.hex");
-    ASSERT_EQ(WriteHexImage(image, saved, loaded.LoadedLength), HexWriteStatus::Written);
+    ASSERT_EQ(WriteHexImage(image, saved, loaded.LoadedLength).status, HexWriteStatus::Written);
 
     const std::string originalBin = dir.file("original.bin"), savedBin = dir.file("saved.bin");
     ASSERT_EQ(run("srec_cat " + quote(source) + " -intel -o " + quote(originalBin) + " -binary"),
