@@ -45,7 +45,7 @@ for t in "${targets[@]}"; do
         failed=1
         printf '%-12s %12s executions %8s exec/s   CRASH (exit %d)\n' "$t" "${execs:-?}" \
             "${rate:-?}" "$status"
-        grep -E '^(==[0-9]+==ERROR|.*invariant failed|.*runtime error|SUMMARY|artifact_prefix|Test unit written)' \
+        grep -E '^(==[0-9]+== ?ERROR|.*invariant failed|.*runtime error|SUMMARY|artifact_prefix|Test unit written)' \
             "$log" | head -n 20 || tail -n 30 "$log"
     fi
 done
