@@ -120,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, true},
                       RomSizeCase{"[Other]\r\nx=1\r\n", 32768, true}, RomSizeCase{"", 32768, true},
                       RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, true},
-                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false}));
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false},
+                      // The cap: 16 MiB is granted, anything above is refused
+                      // even where the system would promise the memory.
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777216\r\n", 16777216, true},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777217\r\n", 16777217, false},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=0x7FFFFFFF\r\n", 2147483647, false}));
 
 TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
     // A settings path whose folder does not exist: the default text cannot
@@ -140,9 +145,11 @@ TEST_F(StartUp, FillsThePortTablesFromTheEnumerator) {
     ports.serial = {{"/dev/ttyUSB1", "ttyUSB1"}, {"/dev/ttyS0", "ttyS0"}};
     ports.parallel = {{"/dev/parport0", "parport0"}};
     TfrmMain& w = start();
-    EXPECT_EQ(w.state().ports.serialPortNames.at(0), "/dev/ttyUSB1");
-    EXPECT_EQ(w.state().ports.serialDeviceNames.at(1), "ttyS0");
-    EXPECT_EQ(w.state().ports.parallelPortNames.at(0), "/dev/parport0");
+    EXPECT_EQ(w.portTables().serialPortNames.at(0), "/dev/ttyUSB1");
+    EXPECT_EQ(w.portTables().serialDeviceNames.at(1), "ttyS0");
+    EXPECT_EQ(w.portTables().parallelPortNames.at(0), "/dev/parport0");
+    EXPECT_EQ(w.portLists().comList, (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB1"}));
+    EXPECT_EQ(w.portLists().parallelLines, (std::vector<std::string>{"/dev/parport0: parport0"}));
 }
 
 using PageShow = MainWindowTest;
