@@ -53,9 +53,10 @@ TEST_F(StartUp, HasTheNinePagesInOrderWithTheirCaptions) {
                                                             {"tsHexEDSettings", "HEX 变量设置"},
                                                             {"TabSheet1", "关于"}};
     ASSERT_EQ(w.pcToolSet->count(), static_cast<int>(pages.size()));
-    for (int i = 0; i < w.pcToolSet->count(); ++i) {
-        EXPECT_EQ(w.pcToolSet->widget(i)->objectName(), pages[i].first);
-        EXPECT_EQ(w.pcToolSet->tabText(i), pages[i].second);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int tab = static_cast<int>(i);
+        EXPECT_EQ(w.pcToolSet->widget(tab)->objectName(), pages[i].first);
+        EXPECT_EQ(w.pcToolSet->tabText(tab), pages[i].second);
     }
 }
 

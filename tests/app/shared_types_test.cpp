@@ -158,6 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "DW", true, "\tDW\t0FF$\t\t; 12"},
                       CodeLineCase{"AsmPrefix", CodeLanguage::Assembler, MarkerPlace::Prefix, "DB",
                                    false, "\tDB\t$0FF\t\t; 12"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
