@@ -199,13 +199,21 @@ TEST_F(Exceptions, AnExceptionInAClickHandlerShowsTheGeneralMessageAndTheProgram
     button->setGeometry(10, 10, 80, 24);
     button->show();
     int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&clicks] {
-        ++clicks;
-        throw std::runtime_error("bad input");
-    });
+    // Queued, so that the exception leaves through the event loop's own
+    // frames. Thrown from inside a widget's mouse handling it would also skip
+    // Qt's clean-ups there and leak the event, which is why handlers must not
+    // throw at all.
+    QObject::connect(
+        button, &QPushButton::clicked, button,
+        [&clicks] {
+            ++clicks;
+            throw std::runtime_error("bad input");
+        },
+        Qt::QueuedConnection);
     showPage(w.RTCalc);
 
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("程序产生异常！请检查输入数据的合理性！"));
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("错误"));
@@ -213,6 +221,7 @@ TEST_F(Exceptions, AnExceptionInAClickHandlerShowsTheGeneralMessageAndTheProgram
 
     // The program carries on: the same button works again, the window too.
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(dialogs.shown().size(), 2u);
     showPage(w.LEDCoder);
