@@ -3,11 +3,10 @@
 #include "app/ascii.h"
 #include "app/text_to_int.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -47,10 +46,10 @@ Parsed classify(const std::string& text) {
 class Document {
 public:
     explicit Document(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        QFile in(QString::fromStdString(path));
+        if (!in.open(QIODevice::ReadOnly))
             return;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = in.readAll().toStdString();
         std::string_view rest(bytes);
         if (rest.substr(0, kBom.size()) == kBom) {
             m_bom = true;
