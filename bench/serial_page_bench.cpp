@@ -8,7 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/port_tables.h"
-#include "app/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 #include "app/services.h"
 #include "serial/serial_link.h"
 #include "serial/serial_terminal_page.h"
