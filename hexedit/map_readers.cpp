@@ -2,13 +2,12 @@
 
 #include "app/ascii.h"
 #include "app/text_to_int.h"
+#include "hexbin/file_io.h"
 #include "hexedit/definitions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -76,15 +75,14 @@ int writeSymbol(MapTarget target, const MapSymbol& s, const char* memory) {
 }
 
 std::optional<std::string> readMapFile(const std::string& path, MapImport& result) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const FileBytes file = readWholeFile(path);
+    if (!file.ok()) {
         result.kind = MapImport::OpenFailed;
         result.path = path;
-        result.reason = errno ? std::strerror(errno) : "cannot be opened";
+        result.reason = file.failure.reason.empty() ? "cannot be read" : file.failure.reason;
         return std::nullopt;
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string(file.bytes.begin(), file.bytes.end());
 }
 
 std::string hex4(int32_t value) {

@@ -80,7 +80,7 @@ VariableLine mapVariableLine(const MapVariable& variable, const LookupList& type
     VariableLine line;
     line.checked = true;
     line.name = variable.name;
-    line.value = "0";
+    line.value = std::string(1, '0'); // a literal here trips a false -Wrestrict in GCC 12
     line.type = typeList.nameAt(type);
     line.offset = offsetText(variable.address);
     line.maskLength = std::to_string(variable.size);

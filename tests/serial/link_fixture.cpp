@@ -1,5 +1,7 @@
 #include "tests/serial/link_fixture.h"
 
+#include "tests/serial/pty_speed.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -12,10 +14,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-// The kernel's own termios, for the speed of non-standard rates; it cannot
-// share a file with <termios.h>.
-unsigned ptyOutputSpeed(int fd);
 
 void ensureCoreApplication() {
     static int argc = 1;

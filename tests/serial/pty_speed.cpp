@@ -1,3 +1,5 @@
+#include "tests/serial/pty_speed.h"
+
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
