@@ -129,7 +129,6 @@ void HexEditorPage::connectControls() {
             &HexEditorPage::lvConstantsClick);
     connect(lvConstants, &QTreeWidget::itemDoubleClicked, this,
             &HexEditorPage::lvConstantsDblClick);
-    connect(sgConstants, &QTableWidget::cellClicked, this, &HexEditorPage::suitempsgConstantsClick);
     connect(sgConstants, &QTableWidget::cellChanged, this,
             &HexEditorPage::suitempsgConstantsSetEditText);
     connect(cbConstantProjects, &QComboBox::currentIndexChanged, this,
@@ -332,19 +331,16 @@ void HexEditorPage::suitempbtnFetchClick() {
         if (m_list.empty())
             return;
         const FetchResult result = FetchConstants(m_list, rom(), m_grid);
-        if (result.kind == FetchResult::BadEntry) {
-            // The rows of the entries before the faulty one stay shown.
-            m_fetched = true;
-            showGrid();
-            showBadInputMessage(m_services.dialogs);
-            return;
-        }
         m_fetched = true;
         showGrid();
         btnConstAdd->setEnabled(false);
         btnConstDel->setEnabled(false);
         btnConstSave->setEnabled(true);
         btnConstApply->setEnabled(true);
+        // An entry from the settings file that does not convert ends the
+        // display there; the rows of the entries before it stay.
+        if (result.kind == FetchResult::BadEntry)
+            showBadInputMessage(m_services.dialogs);
     });
 }
 
@@ -437,11 +433,6 @@ void HexEditorPage::lvConstantsDblClick() {
             return;
         }
     }
-}
-
-void HexEditorPage::suitempsgConstantsClick() {
-    // Cell flags follow the mode whenever the grid is shown; nothing to do
-    // beyond keeping the cursor where the user clicked.
 }
 
 void HexEditorPage::suitempsgConstantsKeyPress() {

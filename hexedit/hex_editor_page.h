@@ -50,7 +50,6 @@ public:
     void suitempbtnConstLoadClick();
     void lvConstantsClick();
     void lvConstantsDblClick();
-    void suitempsgConstantsClick();
     void suitempsgConstantsKeyPress();
     void suitempsgConstantsSetEditText(int row, int col);
     void suitempcbConstantProjectsChange(int index);

@@ -305,6 +305,70 @@ TEST_F(HexEditorPageTest, DeletingListedConstantsRemovesThemFromTheSettingsAtOnc
     EXPECT_TRUE(ini.sectionExists("B"));
 }
 
+struct RomSizeCase {
+    const char* text;
+    const char* message;
+};
+
+TEST_F(HexEditorPageTest, RomSizeIsCheckedBeforeTheFileDialog) {
+    for (const RomSizeCase& c : {RomSizeCase{"", "Size of ROM memory should not be zero. "},
+                                 RomSizeCase{"0", "Size of ROM memory should not be zero. "},
+                                 RomSizeCase{"12a", "程序产生异常！请检查输入数据的合理性！"}}) {
+        SCOPED_TRACE(c.text);
+        dialogs.clear();
+        page->neRomSize->setText(QString::fromUtf8(c.text));
+        page->btnConstLoadHex->click();
+        EXPECT_EQ(messages(), std::vector<QString>{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(dialogs.asked().empty());
+        EXPECT_EQ(state.RomSize, 32768);
+    }
+}
+
+TEST_F(HexEditorPageTest, LoadOverUnsavedEditsAsksAndACancelledDialogKeepsTheImage) {
+    loadHex(writeHex("in.hex", image(16, {})));
+    define(1, "K", "0002", "1");
+    page->btnFetch->click();
+    type(1, ConstCol::Value, QStringLiteral("77"));
+    const std::string other = writeHex("other.hex", image(16, {{2, 0x55}}));
+
+    dialogs.answerMessage(MsgResult::Cancel);
+    dialogs.answerOpen(QString::fromStdString(other));
+    page->btnConstLoadHex->click();
+    EXPECT_EQ(messages(),
+              std::vector<QString>{QStringLiteral("The data maybe not saved. Load anyway?")});
+    EXPECT_EQ(dialogs.asked().size(), 1u) << "no file dialog after Cancel";
+    EXPECT_TRUE(page->modified());
+
+    // OK, then the file dialog is cancelled: the loaded image stays.
+    dialogs.clear();
+    dialogs.answerMessage(MsgResult::Ok);
+    dialogs.answerOpen(std::nullopt);
+    page->btnConstLoadHex->click();
+    EXPECT_TRUE(page->hexLoaded());
+    EXPECT_EQ(page->loadedLength(), 16u);
+    EXPECT_EQ(state.RomImage.data()[3], 3);
+    EXPECT_TRUE(page->modified());
+
+    dialogs.answerMessage(MsgResult::Ok);
+    dialogs.answerOpen(QString::fromStdString(other));
+    page->btnConstLoadHex->click();
+    EXPECT_FALSE(page->modified());
+    EXPECT_EQ(state.RomImage.data()[2], 0x55);
+    EXPECT_EQ(state.HexFileName, other);
+}
+
+TEST_F(HexEditorPageTest, EntryThatDoesNotConvertEndsTheDisplayThere) {
+    writeSettings("[Constants]\r\nA=0\r\nB=1\r\nC=2\r\n[A]\r\nAddress=0001\r\n"
+                  "[B]\r\nAddress=0002\r\nLength=two\r\n[C]\r\nAddress=0003\r\n");
+    loadHex(writeHex("in.hex", image(16, {})));
+    page->btnConstLoad->click();
+    page->btnFetch->click();
+
+    EXPECT_EQ(messages(),
+              std::vector<QString>{QStringLiteral("程序产生异常！请检查输入数据的合理性！")});
+    EXPECT_EQ(dataRows(page->grid()), (Rows{{"1", "A", "0001", "1", "1", "Dec"}}));
+}
+
 TEST_F(HexEditorPageTest, SaveAsProjectIsEnabledByTheFirstChangeOfTheName) {
     EXPECT_EQ(page->edConstantProjectName->text(), QStringLiteral("edConstantProjectName"));
     EXPECT_FALSE(page->sbSaveAsProject->isEnabled());
