@@ -305,6 +305,29 @@ TEST_F(HexEditorPageTest, DeletingListedConstantsRemovesThemFromTheSettingsAtOnc
     EXPECT_TRUE(ini.sectionExists("B"));
 }
 
+TEST_F(HexEditorPageTest, DisplayModeEnterMovesDownAndDoubleClickBringsAConstantToTheTop) {
+    writeSettings("[Constants]\r\nA=0\r\nB=1\r\nC=2\r\nD=3\r\n[A]\r\nAddress=0000\r\n"
+                  "[B]\r\nAddress=0001\r\nLength=40\r\n[C]\r\nAddress=0029\r\n"
+                  "[D]\r\nAddress=002A\r\nLength=20\r\n");
+    loadHex(writeHex("in.hex", image(64, {})));
+    page->btnConstLoad->click();
+    page->btnFetch->click();
+    ASSERT_EQ(page->sgConstants->rowCount(), 64);
+    EXPECT_EQ(cell(43, ConstCol::Name), QStringLiteral("C"));
+
+    page->sgConstants->setCurrentCell(2, ConstCol::Value);
+    QTest::keyClick(page->sgConstants, Qt::Key_Return);
+    EXPECT_EQ(page->sgConstants->currentRow(), 3);
+    EXPECT_EQ(page->sgConstants->rowCount(), 64) << "display mode never adds rows";
+
+    QTreeWidgetItem* c = page->lvConstants->topLevelItem(2);
+    const QPoint at = page->lvConstants->visualItemRect(c).center();
+    QTest::mouseClick(page->lvConstants->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(page->btnConstDelList->isEnabled());
+    QTest::mouseDClick(page->lvConstants->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(page->sgConstants->rowAt(0), 42);
+}
+
 struct RomSizeCase {
     const char* text;
     const char* message;
