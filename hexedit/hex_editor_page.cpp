@@ -2,6 +2,7 @@
 
 #include "app/page_support.h"
 #include "app/services.h"
+#include "hexbin/file_work.h"
 #include "hexbin/hex_image_messages.h"
 #include "hexbin/intel_hex.h"
 #include "hexedit/constant_editor.h"
@@ -45,9 +46,21 @@ std::string utf8(const QString& text) {
 HexEditorPage::HexEditorPage(Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_grid(makeConstantGrid()) {
     setObjectName(QStringLiteral("tsHexEditor"));
+    makeFileWork();
     createControls();
     connectControls();
     showGrid();
+}
+
+// The runner waits for a read that is still filling the buffer.
+HexEditorPage::~HexEditorPage() = default;
+
+void HexEditorPage::makeFileWork() {
+    m_work = std::make_unique<FileWorkRunner>(this);
+    connect(m_work.get(), &FileWorkRunner::failed, this, [this] {
+        setEnabled(true);
+        showBadInputMessage(m_services.dialogs);
+    });
 }
 
 QString HexEditorPage::tabCaption() const {
@@ -152,6 +165,12 @@ void HexEditorPage::restoreFromSettings() {
 }
 
 void HexEditorPage::closeDown() {
+    // The buffer is released after the close sequence: a read still
+    // filling it is cancelled and waited for first.
+    if (m_work->busy()) {
+        makeFileWork();
+        setEnabled(true);
+    }
     const std::string size = utf8(neRomSize->text());
     if (size.empty())
         return;
@@ -232,29 +251,56 @@ bool HexEditorPage::recreateRom() {
     return false;
 }
 
-void HexEditorPage::readHexFile() {
+void HexEditorPage::readHexFile(std::function<void()> then) {
     m_loadedLength = 0;
-    const HexImageResult read = ReadHexImage(m_services.state.HexFileName, rom());
-    showReadHexImageMessages(m_services.dialogs, read);
-    m_loadedLength = read.LoadedLength;
-    m_hexLoaded = m_loadedLength > 0;
+    m_hexLoaded = false;
+    const std::string path = m_services.state.HexFileName;
+    const std::span<uint8_t> buffer = rom();
+    // Nothing on the page may touch the buffer while it is being filled.
+    setEnabled(false);
+    const bool started = m_work->start<HexImageResult>(
+        QStringLiteral("正在读取 HEX 文件..."),
+        [path, buffer](const WorkHooks& hooks) {
+            return ReadHexImage(path, buffer, "BinData.bin", hooks);
+        },
+        [this, then](HexImageResult read) {
+            setEnabled(true);
+            showReadHexImageMessages(m_services.dialogs, read);
+            m_loadedLength = read.LoadedLength;
+            m_hexLoaded = m_loadedLength > 0;
+            if (then)
+                then();
+        });
+    if (!started) {
+        setEnabled(true);
+        if (then)
+            then();
+    }
 }
 
 void HexEditorPage::suitempbtnConstLoadHexClick() {
+    loadHexIntoRom({});
+}
+
+void HexEditorPage::loadHexIntoRom(std::function<void()> then) {
+    const auto stop = [&then] {
+        if (then)
+            then();
+    };
     if (m_modified &&
         m_services.dialogs.message(kNotSaved, QStringLiteral("Infomation"), MsgIcon::Information,
                                    MsgButtons::OkCancel) != MsgResult::Ok)
-        return;
+        return stop();
     const RomSizeText size = checkRomSizeText(utf8(neRomSize->text()));
     if (size.kind == RomSizeText::NotNumber) {
         showBadInputMessage(m_services.dialogs);
-        return;
+        return stop();
     }
     if (size.kind == RomSizeText::Zero) {
         m_services.dialogs.message(QStringLiteral("Size of ROM memory should not be zero. "),
                                    kErrorTitle, MsgIcon::Error);
         neRomSize->setFocus();
-        return;
+        return stop();
     }
     FileRequest request;
     request.filter = QStringLiteral("Hex files (*.Hex *.a90);;All files (*)");
@@ -263,14 +309,15 @@ void HexEditorPage::suitempbtnConstLoadHexClick() {
     // The buffer is only replaced once there is a file to fill it, so a
     // cancelled dialog leaves the loaded image and its edits as they were.
     if (!path)
-        return;
+        return stop();
     m_services.state.RomSize = size.size;
     if (!recreateRom())
-        return;
+        return stop();
     m_modified = false;
+    m_hexLoaded = false;
     m_services.state.HexFileName = utf8(*path);
     showHexFilePanel(QStringLiteral("HEX File: "));
-    readHexFile();
+    readHexFile(std::move(then));
 }
 
 void HexEditorPage::suitempbtnConstAddClick() {
@@ -318,30 +365,35 @@ void HexEditorPage::clearAll() {
 }
 
 void HexEditorPage::suitempbtnFetchClick() {
-    runHandler(m_services.dialogs, [this] {
+    if (m_hexLoaded) {
+        fetchLoaded();
+        return;
+    }
+    loadHexIntoRom([this] {
         if (!m_hexLoaded) {
-            suitempbtnConstLoadHexClick();
-            if (!m_hexLoaded) {
-                m_services.dialogs.message(QStringLiteral("Failure loading HEX file."), kErrorTitle,
-                                           MsgIcon::Error);
-                return;
-            }
-        }
-        mergeGrid();
-        if (m_list.empty())
+            m_services.dialogs.message(QStringLiteral("Failure loading HEX file."), kErrorTitle,
+                                       MsgIcon::Error);
             return;
-        const FetchResult result = FetchConstants(m_list, rom(), m_grid);
-        m_fetched = true;
-        showGrid();
-        btnConstAdd->setEnabled(false);
-        btnConstDel->setEnabled(false);
-        btnConstSave->setEnabled(true);
-        btnConstApply->setEnabled(true);
-        // An entry from the settings file that does not convert ends the
-        // display there; the rows of the entries before it stay.
-        if (result.kind == FetchResult::BadEntry)
-            showBadInputMessage(m_services.dialogs);
+        }
+        fetchLoaded();
     });
+}
+
+void HexEditorPage::fetchLoaded() {
+    mergeGrid();
+    if (m_list.empty())
+        return;
+    const FetchResult result = FetchConstants(m_list, rom(), m_grid);
+    m_fetched = true;
+    showGrid();
+    btnConstAdd->setEnabled(false);
+    btnConstDel->setEnabled(false);
+    btnConstSave->setEnabled(true);
+    btnConstApply->setEnabled(true);
+    // An entry from the settings file that does not convert ends the display
+    // there; the rows of the entries before it stay.
+    if (result.kind == FetchResult::BadEntry)
+        showBadInputMessage(m_services.dialogs);
 }
 
 void HexEditorPage::suitempbtnConstApplyClick() {
@@ -498,13 +550,22 @@ void HexEditorPage::loadProject(const std::string& project) {
     showHexFilePanel(QStringLiteral("HEX File: "));
     m_loadedLength = 0;
     m_hexLoaded = false;
-    if (!state.HexFileName.empty())
-        readHexFile();
-    if (mergeStoredConstants(content.constants, m_list) == 0)
+    m_projectConstants = content.constants;
+    if (state.HexFileName.empty())
+        projectHexRead();
+    else
+        readHexFile([this] { projectHexRead(); });
+}
+
+// The rest of a project load, once its HEX file has been read.
+void HexEditorPage::projectHexRead() {
+    const std::vector<StoredConstant> constants = std::move(m_projectConstants);
+    m_projectConstants.clear();
+    if (mergeStoredConstants(constants, m_list) == 0)
         return;
     showList();
     btnFetch->setEnabled(true);
-    if (!state.HexFileName.empty())
+    if (!m_services.state.HexFileName.empty())
         suitempbtnFetchClick();
 }
 

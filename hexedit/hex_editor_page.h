@@ -3,6 +3,7 @@
 #include "app/tool_page.h"
 #include "hexedit/constant_list.h"
 #include "hexedit/constant_list_sink.h"
+#include "hexedit/constant_store.h"
 #include "hexedit/text_grid.h"
 
 #include <QComboBox>
@@ -14,11 +15,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 struct Services;
 struct DefinitionFault;
+class FileWorkRunner;
 
 // The HEX constant editor: a HEX file in the ROM buffer, a list of named
 // constants, their bytes shown and edited in a grid and written back as a new
@@ -27,6 +32,7 @@ class HexEditorPage : public QWidget, public ToolPage, public ConstantListSink {
     Q_OBJECT
 public:
     explicit HexEditorPage(Services& services, QWidget* parent = nullptr);
+    ~HexEditorPage() override;
 
     QWidget* pageWidget() override { return this; }
     QString tabCaption() const override;
@@ -63,6 +69,8 @@ public:
     bool modified() const { return m_modified; }
     bool hexLoaded() const { return m_hexLoaded; }
     uint32_t loadedLength() const { return m_loadedLength; }
+    // Reads HEX files off the GUI thread.
+    FileWorkRunner& fileWork() { return *m_work; }
 
     QLineEdit* neRomSize = nullptr;
     QPushButton* btnConstLoadHex = nullptr;
@@ -83,6 +91,7 @@ public:
 
 private:
     void createControls();
+    void makeFileWork();
     void connectControls();
     void showGrid();
     void showList();
@@ -90,13 +99,20 @@ private:
     void showFault(const DefinitionFault& fault);
     void mergeGrid();
     bool recreateRom();
-    void readHexFile();
+    // "加载HEX"; `then` runs once the load has ended, however it ended.
+    void loadHexIntoRom(std::function<void()> then);
+    // Reads HexFileName into the buffer off the GUI thread; the page is
+    // disabled meanwhile, and `then` runs when the read has ended.
+    void readHexFile(std::function<void()> then);
+    void fetchLoaded();
+    void projectHexRead();
     void clearAll();
     void loadProject(const std::string& project);
     void saveProject(const std::string& project);
     std::span<uint8_t> rom();
 
     Services& m_services;
+    std::unique_ptr<FileWorkRunner> m_work;
     TextGrid m_grid;
     ConstantList m_list;
     uint32_t m_loadedLength = 0;
@@ -105,4 +121,6 @@ private:
     bool m_modified = false;
     bool m_showingGrid = false;
     int m_lastProjectIndex = 0;
+    // A project's constants, waiting for its HEX file to be read.
+    std::vector<StoredConstant> m_projectConstants;
 };

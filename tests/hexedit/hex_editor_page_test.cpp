@@ -1,6 +1,7 @@
 #include "hexedit/hex_editor_page.h"
 
 #include "app/ini_file.h"
+#include "hexbin/file_work.h"
 #include "hexbin/intel_hex.h"
 #include "hexedit/constant_editor.h"
 #include "tests/hexedit/hexedit_test_util.h"
@@ -8,6 +9,7 @@
 #include "tests/support/page_fixture.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <filesystem>
@@ -82,6 +84,17 @@ protected:
     void loadHex(const std::string& path) {
         dialogs.answerOpen(QString::fromStdString(path));
         page->btnConstLoadHex->click();
+        waitForRead();
+    }
+
+    // HEX files are read off the GUI thread; the page is disabled meanwhile.
+    void waitForRead() {
+        if (!page->fileWork().busy())
+            return;
+        EXPECT_FALSE(page->isEnabled());
+        QSignalSpy finished(&page->fileWork(), &FileWorkRunner::finished);
+        ASSERT_TRUE(finished.wait(10000)) << "the HEX read did not end";
+        EXPECT_TRUE(page->isEnabled());
     }
 
     QString cell(int row, int col) { return page->sgConstants->item(row - 1, col)->text(); }
@@ -367,6 +380,7 @@ TEST_F(HexEditorPageTest, LoadOverUnsavedEditsAsksAndACancelledDialogKeepsTheIma
     dialogs.answerMessage(MsgResult::Ok);
     dialogs.answerOpen(std::nullopt);
     page->btnConstLoadHex->click();
+    EXPECT_FALSE(page->fileWork().busy());
     EXPECT_TRUE(page->hexLoaded());
     EXPECT_EQ(page->loadedLength(), 16u);
     EXPECT_EQ(state.RomImage.data()[3], 3);
@@ -375,6 +389,7 @@ TEST_F(HexEditorPageTest, LoadOverUnsavedEditsAsksAndACancelledDialogKeepsTheIma
     dialogs.answerMessage(MsgResult::Ok);
     dialogs.answerOpen(QString::fromStdString(other));
     page->btnConstLoadHex->click();
+    waitForRead();
     EXPECT_FALSE(page->modified());
     EXPECT_EQ(state.RomImage.data()[2], 0x55);
     EXPECT_EQ(state.HexFileName, other);
@@ -440,6 +455,7 @@ TEST_F(HexEditorProjectTest, SavedProjectIsLoadedAndFetchedInOneChoice) {
     ASSERT_EQ(page->cbConstantProjects->count(), 1);
     EXPECT_EQ(page->cbConstantProjects->currentIndex(), -1);
     page->cbConstantProjects->setCurrentIndex(0);
+    waitForRead();
 
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(state.CurrentProject, "Board A");
@@ -461,6 +477,7 @@ TEST_F(HexEditorProjectTest, CancelOnTheUnsavedQuestionKeepsDataAndSelection) {
     IniFile(state.settingsPath).writeString("Board B", "MaxFlashSize", "2048");
     makePage();
     page->cbConstantProjects->setCurrentIndex(0);
+    waitForRead();
     ASSERT_TRUE(page->fetched());
     type(1, ConstCol::Value, QStringLiteral("5"));
     dialogs.clear();
