@@ -495,6 +495,16 @@ TEST_F(HexEditorProjectTest, CancelOnTheUnsavedQuestionKeepsDataAndSelection) {
     EXPECT_EQ(page->neRomSize->text(), QStringLiteral("4096"));
 }
 
+TEST_F(HexEditorPageTest, ProjectNameTheFileCannotKeepIsRefusedAndNotMadeCurrent) {
+    page->edConstantProjectName->setText(QStringLiteral("Board]A"));
+    page->sbSaveAsProject->click();
+
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(state.CurrentProject.empty());
+    EXPECT_TRUE(IniFile(state.settingsPath).readSection("Projects").empty());
+}
+
 TEST_F(HexEditorProjectTest, ProjectWithoutRomSizeStopsWithTheSizeMessage) {
     writeSettings("[Projects]\r\nEmpty=\r\n");
     makePage();
