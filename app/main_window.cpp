@@ -7,6 +7,8 @@
 #include "calc/color_resistor_page.h"
 #include "calc/rt_calc_page.h"
 #include "hexbin/hex_bin_page.h"
+#include "hexedit/hex_ed_settings_page.h"
+#include "hexedit/hex_editor_page.h"
 #include "led/led_coder_page.h"
 #include "serial/serial_terminal_page.h"
 
@@ -156,20 +158,12 @@ void TfrmMain::createPages() {
             showPagePanels(status, title, kRxZero, kTxZero, kClosed);
         };
     };
-    const auto hexFilePanels = [this](const char* title) {
-        return [this, title = QString::fromUtf8(title)](StatusPanels& status) {
-            showPagePanels(status, title, kBlank, kBlank,
-                           QStringLiteral("HEX File: ") +
-                               QString::fromStdString(m_state.HexFileName));
-        };
-    };
     auto* comTest = new SerialTerminalPage(services(), *m_ports);
     auto* serialMon = new PendingPage("tsSerialMon", QStringLiteral("串口监视"),
                                       serialPanels("Zantrel之---串口监视器"));
-    auto* hexEditor = new PendingPage("tsHexEditor", QStringLiteral("Hex 变量编辑器"),
-                                      hexFilePanels("Zantrel之---HEX 变量编辑器"));
-    auto* hexEdSettings = new PendingPage("tsHexEDSettings", QStringLiteral("HEX 变量设置"),
-                                          hexFilePanels("Zantrel之---HEX 变量设置"));
+    auto* hexEditor = new HexEditorPage(services());
+    // "添加到列表" on the settings page fills the editor's constants list.
+    auto* hexEdSettings = new HexEdSettingsPage(services(), hexEditor);
 
     m_pages = {rtCalc,  ledCoder,  colorResister, hexBin,
                comTest, serialMon, hexEditor,     hexEdSettings};

@@ -1,0 +1,222 @@
+#include "hexedit/hex_ed_settings_page.h"
+
+#include "app/page_support.h"
+#include "app/services.h"
+#include "hexedit/constant_list_sink.h"
+#include "hexedit/definitions.h"
+#include "hexedit/grid_table.h"
+#include "hexedit/map_readers.h"
+
+#include <QButtonGroup>
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error");
+
+template <class T> T* named(T* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
+    return named(new QPushButton(QString::fromUtf8(caption), parent), name, geometry);
+}
+
+} // namespace
+
+HexEdSettingsPage::HexEdSettingsPage(Services& services, ConstantListSink* list, QWidget* parent)
+    : QWidget(parent), m_services(services), m_list(list), m_grid(makeDefinitionGrid()) {
+    setObjectName(QStringLiteral("tsHexEDSettings"));
+    createControls();
+    connectControls();
+    showGrid();
+}
+
+QString HexEdSettingsPage::tabCaption() const {
+    return QStringLiteral("HEX 变量设置");
+}
+
+void HexEdSettingsPage::showStatus(StatusPanels& status) {
+    showPagePanels(status, QStringLiteral("Zantrel之---HEX 变量设置"), QStringLiteral(" "),
+                   QStringLiteral(" "),
+                   QStringLiteral("HEX File: ") +
+                       QString::fromStdString(m_services.state.HexFileName));
+}
+
+void HexEdSettingsPage::createControls() {
+    sgVars = named(new QTableWidget(this), "sgVars", QRect(6, 6, 596, 380));
+    setUpGridTable(sgVars, m_grid, {30, 167, 68, 71, 59, 63, 55, 59});
+    sgVars->setItemDelegate(new EnterKeyDelegate(this, [this] { suitempsgVarsKeyPress(); }));
+    sgVars->installEventFilter(new EnterKeyFilter(this, [this] { suitempsgVarsKeyPress(); }));
+
+    const int x = 616;
+    const int w = 160;
+    btnVarsAdd = button(this, "btnVarsAdd", "添加", QRect(x, 10, w, 28));
+    btnVarsDelete = button(this, "btnVarsDelete", "删除", QRect(x, 44, w, 28));
+    btnVarsClear = button(this, "btnVarsClear", "清除", QRect(x, 78, w, 28));
+    btnVarsSave = button(this, "btnVarsSave", "保存", QRect(x, 126, w, 28));
+    btnVarsLoad = button(this, "btnVarsLoad", "载入", QRect(x, 160, w, 28));
+    btnToFetch = button(this, "btnToFetch", "添加到列表", QRect(x, 208, w, 28));
+    btnVarsSave->setEnabled(false);
+
+    gbVars =
+        named(new QGroupBox(QStringLiteral("Map文件"), this), "gbVars", QRect(6, 394, 200, 68));
+    rbVarReadAll = named(new QRadioButton(QStringLiteral("所有变量"), gbVars), "rbVarReadAll",
+                         QRect(10, 20, 180, 20));
+    rbVarDisplayedOnly = named(new QRadioButton(QStringLiteral("仅显示的变量"), gbVars),
+                               "rbVarDisplayedOnly", QRect(10, 42, 180, 20));
+    rbVarReadAll->setChecked(true);
+
+    gbCompilers = named(new QGroupBox(QStringLiteral("生成Map的编译器"), this), "gbCompilers",
+                        QRect(214, 394, 200, 68));
+    rbICC = named(new QRadioButton(QStringLiteral("ICC AVR"), gbCompilers), "rbICC",
+                  QRect(10, 20, 180, 20));
+    rbIAR = named(new QRadioButton(QStringLiteral("IAR AVR"), gbCompilers), "rbIAR",
+                  QRect(10, 42, 180, 20));
+    rbICC->setChecked(true);
+
+    btnReadFromMap = button(this, "btnReadFromMap", "从Map文件读取常量", QRect(422, 398, 180, 28));
+    btnReadVarsFromMap =
+        button(this, "btnReadVarsFromMap", "从Map文件读取变量", QRect(422, 432, 180, 28));
+}
+
+void HexEdSettingsPage::connectControls() {
+    connect(btnVarsAdd, &QPushButton::clicked, this, &HexEdSettingsPage::suitempbtnVarsAddClick);
+    connect(btnVarsDelete, &QPushButton::clicked, this,
+            &HexEdSettingsPage::suitempbtnVarsDeleteClick);
+    connect(btnVarsClear, &QPushButton::clicked, this,
+            &HexEdSettingsPage::suitempbtnVarsClearClick);
+    connect(btnVarsSave, &QPushButton::clicked, this, &HexEdSettingsPage::suitempbtnVarsSaveClick);
+    connect(btnVarsLoad, &QPushButton::clicked, this, &HexEdSettingsPage::suitempbtnVarsLoadClick);
+    connect(btnToFetch, &QPushButton::clicked, this, &HexEdSettingsPage::suitempbtnToFetchClick);
+    connect(btnReadFromMap, &QPushButton::clicked, this,
+            &HexEdSettingsPage::suitempbtnReadFromMapClick);
+    connect(btnReadVarsFromMap, &QPushButton::clicked, this,
+            &HexEdSettingsPage::btnReadVarsFromMapClick);
+    connect(sgVars, &QTableWidget::cellChanged, this, [this](int row, int col) {
+        m_grid.setCell(col, row + 1, sgVars->item(row, col)->text().toStdString());
+    });
+}
+
+void HexEdSettingsPage::showGrid() {
+    showGridTable(sgVars, m_grid, [](int, int) { return true; });
+}
+
+void HexEdSettingsPage::moveTo(GridPosition to) {
+    moveGridTo(sgVars, to);
+    sgVars->setFocus();
+}
+
+// Only the column changes: the current row stays where the user left it.
+void HexEdSettingsPage::showFault(const DefinitionFault& fault) {
+    m_services.dialogs.message(QString::fromStdString(fault.message()), kErrorTitle,
+                               MsgIcon::Error);
+    moveGridTo(sgVars, {fault.column, gridPosition(sgVars).row});
+}
+
+void HexEdSettingsPage::suitempbtnVarsAddClick() {
+    const GridPosition to = AddDefinitionRow(m_grid);
+    showGrid();
+    btnVarsSave->setEnabled(true);
+    moveTo(to);
+}
+
+void HexEdSettingsPage::suitempsgVarsKeyPress() {
+    const GridPosition to = EnterInGrid(m_grid, gridPosition(sgVars).row);
+    showGrid();
+    moveGridTo(sgVars, to);
+    btnVarsSave->setEnabled(true);
+}
+
+void HexEdSettingsPage::suitempbtnVarsDeleteClick() {
+    const int row = gridPosition(sgVars).row;
+    if (!DeleteDefinitionRow(m_grid, row))
+        btnVarsSave->setEnabled(false);
+    showGrid();
+    moveGridTo(sgVars, {-1, std::min(row, m_grid.lastRow())});
+}
+
+void HexEdSettingsPage::suitempbtnVarsClearClick() {
+    ClearDefinitions(m_grid);
+    showGrid();
+    btnVarsSave->setEnabled(false);
+}
+
+void HexEdSettingsPage::suitempbtnVarsSaveClick() {
+    IniFile ini = m_services.settings();
+    const SettingsSave saved = SaveDefinitions(ini, m_grid);
+    switch (saved.kind) {
+    case SettingsSave::Written:
+    case SettingsSave::NothingToSave:
+        break;
+    case SettingsSave::BadRow:
+        showFault(saved.fault);
+        break;
+    case SettingsSave::Refused:
+        m_services.dialogs.message(QString::fromStdString(saved.message), kErrorTitle,
+                                   MsgIcon::Error);
+        break;
+    case SettingsSave::WriteFailed:
+        showFileError(m_services.dialogs, QString::fromStdString(ini.path()),
+                      QString::fromStdString(saved.message));
+        break;
+    }
+}
+
+void HexEdSettingsPage::suitempbtnVarsLoadClick() {
+    if (LoadDefinitions(m_services.settings(), m_grid) == 0)
+        return;
+    showGrid();
+    btnVarsSave->setEnabled(true);
+    moveTo({1, gridPosition(sgVars).row});
+}
+
+void HexEdSettingsPage::suitempbtnToFetchClick() {
+    if (!m_list)
+        return;
+    if (const DefinitionFault fault = m_list->sendDefinitions(m_grid))
+        showFault(fault);
+}
+
+void HexEdSettingsPage::suitempbtnReadFromMapClick() {
+    readMap(true);
+}
+
+void HexEdSettingsPage::btnReadVarsFromMapClick() {
+    readMap(false);
+}
+
+void HexEdSettingsPage::readMap(bool constants) {
+    FileRequest request;
+    request.filter = QStringLiteral("Map files (*.map *.mp);;All files (*)");
+    request.defaultExt = QStringLiteral("map");
+    const std::optional<QString> path = m_services.dialogs.openFile(request);
+    if (!path)
+        return;
+    const MapTarget target{m_grid, rbVarReadAll->isChecked()};
+    const std::string file = path->toStdString();
+    // The IAR reader takes code-space symbols for either button.
+    const MapImport import =
+        rbIAR->isChecked() ? ReadIarMap(file, target)
+                           : ReadIccMap(file, target, constants ? IccArea::Lit : IccArea::Bss);
+    showGrid();
+    showMapImport(import);
+}
+
+void HexEdSettingsPage::showMapImport(const MapImport& import) {
+    switch (import.kind) {
+    case MapImport::Done:
+        if (import.count > 0)
+            btnVarsSave->setEnabled(true);
+        break;
+    case MapImport::OpenFailed:
+        showFileError(m_services.dialogs, QString::fromStdString(import.path),
+                      QString::fromStdString(import.message()) + QStringLiteral("\n") +
+                          QString::fromStdString(import.reason));
+        break;
+    case MapImport::BadAddress:
+        showBadInputMessage(m_services.dialogs);
+        break;
+    }
+}

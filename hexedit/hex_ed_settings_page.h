@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/tool_page.h"
+#include "hexedit/text_grid.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QWidget>
+
+struct Services;
+class ConstantListSink;
+struct DefinitionFault;
+struct MapImport;
+
+// The HEX editor's settings page: the definition grid typed by hand or read
+// from a compiler's map file, kept in the settings file and handed over to
+// the editor's constants list.
+class HexEdSettingsPage : public QWidget, public ToolPage {
+    Q_OBJECT
+public:
+    // `list` receives "添加到列表"; without one the button does nothing.
+    explicit HexEdSettingsPage(Services& services, ConstantListSink* list = nullptr,
+                               QWidget* parent = nullptr);
+
+    QWidget* pageWidget() override { return this; }
+    QString tabCaption() const override;
+    void showStatus(StatusPanels& status) override;
+
+    // Handlers.
+    void suitempbtnVarsAddClick();
+    void suitempbtnVarsDeleteClick();
+    void suitempbtnVarsClearClick();
+    void suitempbtnVarsSaveClick();
+    void suitempbtnVarsLoadClick();
+    void suitempbtnToFetchClick();
+    void suitempsgVarsKeyPress();
+    void suitempbtnReadFromMapClick();
+    void btnReadVarsFromMapClick();
+
+    const TextGrid& grid() const { return m_grid; }
+
+    QTableWidget* sgVars = nullptr;
+    QPushButton* btnVarsAdd = nullptr;
+    QPushButton* btnVarsDelete = nullptr;
+    QPushButton* btnVarsClear = nullptr;
+    QPushButton* btnVarsSave = nullptr;
+    QPushButton* btnVarsLoad = nullptr;
+    QPushButton* btnToFetch = nullptr;
+    QGroupBox* gbVars = nullptr;
+    QRadioButton* rbVarReadAll = nullptr;
+    QRadioButton* rbVarDisplayedOnly = nullptr;
+    QGroupBox* gbCompilers = nullptr;
+    QRadioButton* rbICC = nullptr;
+    QRadioButton* rbIAR = nullptr;
+    QPushButton* btnReadFromMap = nullptr;
+    QPushButton* btnReadVarsFromMap = nullptr;
+
+private:
+    void createControls();
+    void connectControls();
+    void showGrid();
+    void moveTo(GridPosition to);
+    void showFault(const DefinitionFault& fault);
+    void readMap(bool constants);
+    void showMapImport(const MapImport& import);
+
+    Services& m_services;
+    ConstantListSink* m_list;
+    TextGrid m_grid;
+};

@@ -1,0 +1,608 @@
+#include "hexedit/hex_editor_page.h"
+
+#include "app/page_support.h"
+#include "app/services.h"
+#include "hexbin/file_work.h"
+#include "hexbin/hex_image_messages.h"
+#include "hexbin/intel_hex.h"
+#include "hexedit/constant_editor.h"
+#include "hexedit/constant_store.h"
+#include "hexedit/definitions.h"
+#include "hexedit/grid_table.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error");
+const QString kNotSaved = QStringLiteral("The data maybe not saved. Load anyway?");
+
+template <class T> T* named(T* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
+    return named(new QPushButton(QString::fromUtf8(caption), parent), name, geometry);
+}
+
+QLabel* label(QWidget* parent, const char* text, const QRect& geometry) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setGeometry(geometry);
+    return l;
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+HexEditorPage::HexEditorPage(Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_grid(makeConstantGrid()) {
+    setObjectName(QStringLiteral("tsHexEditor"));
+    makeFileWork();
+    createControls();
+    connectControls();
+    showGrid();
+}
+
+// The runner waits for a read that is still filling the buffer.
+HexEditorPage::~HexEditorPage() = default;
+
+void HexEditorPage::makeFileWork() {
+    m_work = std::make_unique<FileWorkRunner>(this);
+    connect(m_work.get(), &FileWorkRunner::failed, this, [this] {
+        setEnabled(true);
+        showBadInputMessage(m_services.dialogs);
+    });
+}
+
+QString HexEditorPage::tabCaption() const {
+    return QStringLiteral("Hex 变量编辑器");
+}
+
+void HexEditorPage::showStatus(StatusPanels& status) {
+    showPagePanels(status, QStringLiteral("Zantrel之---HEX 变量编辑器"), QStringLiteral(" "),
+                   QStringLiteral(" "),
+                   QStringLiteral("HEX File: ") +
+                       QString::fromStdString(m_services.state.HexFileName));
+}
+
+void HexEditorPage::createControls() {
+    label(this, "ROM 大小:  ", QRect(6, 10, 72, 20));
+    neRomSize = named(new QLineEdit(this), "neRomSize", QRect(80, 8, 90, 24));
+    btnConstLoadHex = button(this, "btnConstLoadHex", "加载HEX", QRect(178, 6, 96, 28));
+
+    sgConstants = named(new QTableWidget(this), "sgConstants", QRect(6, 40, 456, 380));
+    setUpGridTable(sgConstants, m_grid, {30, 139, 65, 74, 63, 63});
+    sgConstants->setItemDelegate(
+        new EnterKeyDelegate(this, [this] { suitempsgConstantsKeyPress(); }));
+    sgConstants->installEventFilter(
+        new EnterKeyFilter(this, [this] { suitempsgConstantsKeyPress(); }));
+
+    btnConstAdd = button(this, "btnConstAdd", "添加变量", QRect(6, 428, 86, 28));
+    btnConstDel = button(this, "btnConstDel", "删除变量", QRect(98, 428, 86, 28));
+    btnConstClear = button(this, "btnConstClear", "清除所有", QRect(190, 428, 86, 28));
+    btnFetch = button(this, "btnFetch", "读取变量", QRect(282, 428, 86, 28));
+    btnConstApply = button(this, "btnConstApply", "应用修改", QRect(374, 428, 88, 28));
+    btnFetch->setEnabled(false);
+    btnConstApply->setEnabled(false);
+
+    label(this, "加载项目：", QRect(472, 10, 70, 20));
+    cbConstantProjects = named(new QComboBox(this), "cbConstantProjects", QRect(544, 8, 236, 24));
+    label(this, "工程名：", QRect(472, 42, 70, 20));
+    edConstantProjectName = named(new QLineEdit(QStringLiteral("edConstantProjectName"), this),
+                                  "edConstantProjectName", QRect(544, 40, 236, 24));
+    sbSaveProject = named(new QToolButton(this), "sbSaveProject", QRect(544, 72, 114, 26));
+    sbSaveProject->setText(QStringLiteral("存为项目"));
+    sbSaveAsProject = named(new QToolButton(this), "sbSaveAsProject", QRect(666, 72, 114, 26));
+    sbSaveAsProject->setText(QStringLiteral("另存项目"));
+    sbSaveProject->setEnabled(false);
+    sbSaveAsProject->setEnabled(false);
+
+    lvConstants = named(new QTreeWidget(this), "lvConstants", QRect(472, 106, 308, 314));
+    lvConstants->setColumnCount(4);
+    lvConstants->setHeaderLabels({QStringLiteral("No."), QStringLiteral("Name"),
+                                  QStringLiteral("Address"), QStringLiteral("Length")});
+    lvConstants->setColumnWidth(0, 30);
+    lvConstants->setColumnWidth(1, 100);
+    lvConstants->setColumnWidth(2, 80);
+    lvConstants->setColumnWidth(3, 80);
+    lvConstants->setRootIsDecorated(false);
+    lvConstants->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvConstants->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvConstants->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    btnConstDelList = button(this, "btnConstDelList", "删除", QRect(472, 428, 96, 28));
+    btnConstSave = button(this, "btnConstSave", "保存到", QRect(578, 428, 96, 28));
+    btnConstLoad = button(this, "btnConstLoad", "从文件读取", QRect(684, 428, 96, 28));
+    btnConstDelList->setEnabled(false);
+    btnConstSave->setEnabled(false);
+}
+
+void HexEditorPage::connectControls() {
+    connect(btnConstLoadHex, &QPushButton::clicked, this,
+            &HexEditorPage::suitempbtnConstLoadHexClick);
+    connect(btnConstAdd, &QPushButton::clicked, this, &HexEditorPage::suitempbtnConstAddClick);
+    connect(btnConstDel, &QPushButton::clicked, this, &HexEditorPage::suitempbtnConstDelClick);
+    connect(btnConstClear, &QPushButton::clicked, this, &HexEditorPage::suitempbtnConstClearClick);
+    connect(btnFetch, &QPushButton::clicked, this, &HexEditorPage::suitempbtnFetchClick);
+    connect(btnConstApply, &QPushButton::clicked, this, &HexEditorPage::suitempbtnConstApplyClick);
+    connect(btnConstDelList, &QPushButton::clicked, this,
+            &HexEditorPage::suitempbtnConstDelListClick);
+    connect(btnConstSave, &QPushButton::clicked, this, &HexEditorPage::suitempbtnConstSaveClick);
+    connect(btnConstLoad, &QPushButton::clicked, this, &HexEditorPage::suitempbtnConstLoadClick);
+    connect(lvConstants, &QTreeWidget::itemSelectionChanged, this,
+            &HexEditorPage::lvConstantsClick);
+    connect(lvConstants, &QTreeWidget::itemDoubleClicked, this,
+            &HexEditorPage::lvConstantsDblClick);
+    connect(sgConstants, &QTableWidget::cellChanged, this,
+            &HexEditorPage::suitempsgConstantsSetEditText);
+    connect(cbConstantProjects, &QComboBox::currentIndexChanged, this,
+            &HexEditorPage::suitempcbConstantProjectsChange);
+    connect(edConstantProjectName, &QLineEdit::textChanged, this,
+            &HexEditorPage::suitempedConstantProjectNameChange);
+    connect(sbSaveProject, &QToolButton::clicked, this, &HexEditorPage::suitempsbSaveProjectClick);
+    connect(sbSaveAsProject, &QToolButton::clicked, this,
+            &HexEditorPage::suitempsbSaveAsProjectClick);
+}
+
+void HexEditorPage::restoreFromSettings() {
+    // The size is shown as the settings file gave it, unsigned like the
+    // number edit shows it.
+    neRomSize->setText(QString::number(static_cast<uint32_t>(m_services.state.RomSize)));
+    const QSignalBlocker block(cbConstantProjects);
+    cbConstantProjects->clear();
+    for (const std::string& name : m_services.settings().readSection("Projects"))
+        cbConstantProjects->addItem(QString::fromStdString(name));
+    cbConstantProjects->setCurrentIndex(-1);
+}
+
+void HexEditorPage::closeDown() {
+    // The buffer is released after the close sequence: a read still
+    // filling it is cancelled and waited for first.
+    if (m_work->busy()) {
+        makeFileWork();
+        setEnabled(true);
+    }
+    const std::string size = utf8(neRomSize->text());
+    if (size.empty())
+        return;
+    const std::string& project = m_services.state.CurrentProject;
+    IniFile ini = m_services.settings();
+    try {
+        ini.writeString(project.empty() ? std::string("Project") : project, "MaxFlashSize", size);
+    } catch (const IniWriteError& e) {
+        showFileError(m_services.dialogs, QString::fromStdString(e.path()),
+                      QString::fromStdString(e.reason()));
+    }
+}
+
+std::span<uint8_t> HexEditorPage::rom() {
+    RomBuffer& buffer = m_services.state.RomImage;
+    if (!buffer.valid())
+        return {};
+    return {buffer.data(), buffer.size()};
+}
+
+// In display mode only the values can be typed over; in definition mode
+// everything but the radix, which is always decimal.
+void HexEditorPage::showGrid() {
+    m_showingGrid = true;
+    const bool fetched = m_fetched;
+    showGridTable(sgConstants, m_grid, [fetched](int col, int) {
+        if (col == ConstCol::Display)
+            return false;
+        return !fetched || col == ConstCol::Value;
+    });
+    m_showingGrid = false;
+}
+
+void HexEditorPage::showList() {
+    lvConstants->clear();
+    for (const ConstantItem& c : m_list.items()) {
+        auto* item = new QTreeWidgetItem(lvConstants);
+        item->setText(0, QString::fromStdString(c.number));
+        item->setText(1, QString::fromStdString(c.name));
+        item->setText(2, QString::fromStdString(c.address));
+        item->setText(3, QString::fromStdString(c.length));
+    }
+    btnConstDelList->setEnabled(false);
+}
+
+void HexEditorPage::showHexFilePanel(const QString& prefix) {
+    m_services.status.setStatusPanel(3,
+                                     prefix + QString::fromStdString(m_services.state.HexFileName));
+}
+
+void HexEditorPage::showFault(const DefinitionFault& fault) {
+    m_services.dialogs.message(QString::fromStdString(fault.message()), kErrorTitle,
+                               MsgIcon::Error);
+    moveGridTo(sgConstants, {fault.column, gridPosition(sgConstants).row});
+}
+
+// Definition mode only, and only when the grid holds something: its rows go
+// into the list; a faulty row is reported and the caller carries on.
+void HexEditorPage::mergeGrid() {
+    if (m_fetched)
+        return;
+    if (m_grid.dataRowCount() == 1 && trimCell(m_grid.cell(ConstCol::Name, 1)).empty())
+        return;
+    const DefinitionFault fault = MergeGridIntoList(m_grid, m_list);
+    showList();
+    if (fault)
+        showFault(fault);
+}
+
+bool HexEditorPage::recreateRom() {
+    AppState& state = m_services.state;
+    if (state.RomImage.allocate(state.RomSize))
+        return true;
+    m_services.dialogs.message(QStringLiteral("No enough memory. "), kErrorTitle, MsgIcon::Error);
+    // Without a buffer the editor cannot go on; the program ends as soon as
+    // the event loop runs.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
+}
+
+void HexEditorPage::readHexFile(std::function<void()> then) {
+    m_loadedLength = 0;
+    m_hexLoaded = false;
+    const std::string path = m_services.state.HexFileName;
+    const std::span<uint8_t> buffer = rom();
+    // Nothing on the page may touch the buffer while it is being filled.
+    setEnabled(false);
+    const bool started = m_work->start<HexImageResult>(
+        QStringLiteral("正在读取 HEX 文件..."),
+        [path, buffer](const WorkHooks& hooks) {
+            return ReadHexImage(path, buffer, "BinData.bin", hooks);
+        },
+        [this, then](HexImageResult read) {
+            setEnabled(true);
+            showReadHexImageMessages(m_services.dialogs, read);
+            m_loadedLength = read.LoadedLength;
+            m_hexLoaded = m_loadedLength > 0;
+            if (then)
+                then();
+        });
+    if (!started) {
+        setEnabled(true);
+        if (then)
+            then();
+    }
+}
+
+void HexEditorPage::suitempbtnConstLoadHexClick() {
+    loadHexIntoRom({});
+}
+
+void HexEditorPage::loadHexIntoRom(std::function<void()> then) {
+    const auto stop = [&then] {
+        if (then)
+            then();
+    };
+    if (m_modified &&
+        m_services.dialogs.message(kNotSaved, QStringLiteral("Infomation"), MsgIcon::Information,
+                                   MsgButtons::OkCancel) != MsgResult::Ok)
+        return stop();
+    const RomSizeText size = checkRomSizeText(utf8(neRomSize->text()));
+    if (size.kind == RomSizeText::NotNumber) {
+        showBadInputMessage(m_services.dialogs);
+        return stop();
+    }
+    if (size.kind == RomSizeText::Zero) {
+        m_services.dialogs.message(QStringLiteral("Size of ROM memory should not be zero. "),
+                                   kErrorTitle, MsgIcon::Error);
+        neRomSize->setFocus();
+        return stop();
+    }
+    FileRequest request;
+    request.filter = QStringLiteral("Hex files (*.Hex *.a90);;All files (*)");
+    request.defaultExt = QStringLiteral("Hex");
+    const std::optional<QString> path = m_services.dialogs.openFile(request);
+    // The buffer is only replaced once there is a file to fill it, so a
+    // cancelled dialog leaves the loaded image and its edits as they were.
+    if (!path)
+        return stop();
+    m_services.state.RomSize = size.size;
+    if (!recreateRom())
+        return stop();
+    m_modified = false;
+    m_hexLoaded = false;
+    m_services.state.HexFileName = utf8(*path);
+    showHexFilePanel(QStringLiteral("HEX File: "));
+    readHexFile(std::move(then));
+}
+
+void HexEditorPage::suitempbtnConstAddClick() {
+    if (m_fetched)
+        return;
+    const GridPosition to = AddConstantRow(m_grid);
+    showGrid();
+    moveGridTo(sgConstants, to);
+    sgConstants->setFocus();
+    sgConstants->editItem(sgConstants->item(to.row - 1, to.col));
+    btnFetch->setEnabled(true);
+}
+
+void HexEditorPage::suitempbtnConstDelClick() {
+    if (m_fetched)
+        return;
+    const int row = gridPosition(sgConstants).row;
+    if (!DeleteConstantRow(m_grid, row)) {
+        btnFetch->setEnabled(false);
+        btnConstApply->setEnabled(false);
+    }
+    showGrid();
+    moveGridTo(sgConstants, {-1, std::min(row, m_grid.lastRow())});
+}
+
+void HexEditorPage::suitempbtnConstClearClick() {
+    if (m_fetched && m_modified &&
+        m_services.dialogs.message(QStringLiteral("Data seems not saved, clear anyway?"),
+                                   QStringLiteral("Info"), MsgIcon::Information,
+                                   MsgButtons::OkCancel) != MsgResult::Ok)
+        return;
+    clearAll();
+}
+
+void HexEditorPage::clearAll() {
+    ClearConstantGrid(m_grid);
+    m_fetched = false;
+    m_modified = false;
+    showGrid();
+    btnConstAdd->setEnabled(true);
+    btnConstDel->setEnabled(true);
+    if (m_list.empty())
+        btnFetch->setEnabled(false);
+    btnConstApply->setEnabled(false);
+}
+
+void HexEditorPage::suitempbtnFetchClick() {
+    if (m_hexLoaded) {
+        fetchLoaded();
+        return;
+    }
+    loadHexIntoRom([this] {
+        if (!m_hexLoaded) {
+            m_services.dialogs.message(QStringLiteral("Failure loading HEX file."), kErrorTitle,
+                                       MsgIcon::Error);
+            return;
+        }
+        fetchLoaded();
+    });
+}
+
+void HexEditorPage::fetchLoaded() {
+    mergeGrid();
+    if (m_list.empty())
+        return;
+    const FetchResult result = FetchConstants(m_list, rom(), m_grid);
+    m_fetched = true;
+    showGrid();
+    btnConstAdd->setEnabled(false);
+    btnConstDel->setEnabled(false);
+    btnConstSave->setEnabled(true);
+    btnConstApply->setEnabled(true);
+    // An entry from the settings file that does not convert ends the display
+    // there; the rows of the entries before it stay.
+    if (result.kind == FetchResult::BadEntry)
+        showBadInputMessage(m_services.dialogs);
+}
+
+void HexEditorPage::suitempbtnConstApplyClick() {
+    const ApplyResult applied = ApplyEdits(m_grid, rom());
+    switch (applied.kind) {
+    case ApplyResult::Applied:
+        break;
+    case ApplyResult::BadValue:
+        m_services.dialogs.message(QString::fromStdString(applied.message), kErrorTitle,
+                                   MsgIcon::Error);
+        moveGridTo(sgConstants, {ConstCol::Value, applied.row});
+        return;
+    case ApplyResult::OutsideRom:
+        m_services.dialogs.message(QString::fromStdString(applied.message), kErrorTitle,
+                                   MsgIcon::Error);
+        moveGridTo(sgConstants, {ConstCol::Value, applied.row});
+        return;
+    case ApplyResult::BadEntry:
+        showBadInputMessage(m_services.dialogs);
+        return;
+    }
+    FileRequest request;
+    request.filter = QStringLiteral("Hex files (*.hex);;All files (*)");
+    request.defaultExt = QStringLiteral("hex");
+    const std::optional<QString> path = m_services.dialogs.saveFile(request);
+    if (!path)
+        return;
+    m_services.status.setStatusPanel(3, QStringLiteral("HEX文件: ") + *path);
+    const HexWriteResult written = WriteHexImage(rom(), utf8(*path), m_loadedLength);
+    if (!showWriteHexImageMessage(m_services.dialogs, written, *path))
+        return;
+    m_modified = false;
+    btnConstApply->setEnabled(false);
+    m_services.state.HexFileName = utf8(*path);
+}
+
+void HexEditorPage::suitempbtnConstSaveClick() {
+    mergeGrid();
+    IniFile ini = m_services.settings();
+    const StoreResult saved = SaveConstantList(ini, m_list);
+    if (saved.kind == StoreResult::Refused)
+        m_services.dialogs.message(QString::fromStdString(saved.message), kErrorTitle,
+                                   MsgIcon::Error);
+    else if (saved.kind == StoreResult::WriteFailed)
+        showFileError(m_services.dialogs, QString::fromStdString(ini.path()),
+                      QString::fromStdString(saved.message));
+}
+
+void HexEditorPage::suitempbtnConstLoadClick() {
+    const int read = LoadConstantList(m_services.settings(), m_list);
+    showList();
+    if (read > 0)
+        btnFetch->setEnabled(true);
+}
+
+void HexEditorPage::suitempbtnConstDelListClick() {
+    std::vector<size_t> positions;
+    for (QTreeWidgetItem* item : lvConstants->selectedItems())
+        positions.push_back(static_cast<size_t>(lvConstants->indexOfTopLevelItem(item)));
+    if (positions.empty())
+        return;
+    IniFile ini = m_services.settings();
+    const StoreResult deleted = DeleteListedConstants(ini, m_list, positions);
+    showList();
+    lvConstants->setFocus();
+    if (deleted.kind == StoreResult::WriteFailed)
+        showFileError(m_services.dialogs, QString::fromStdString(ini.path()),
+                      QString::fromStdString(deleted.message));
+    else if (deleted.kind == StoreResult::Refused)
+        m_services.dialogs.message(QString::fromStdString(deleted.message), kErrorTitle,
+                                   MsgIcon::Error);
+}
+
+void HexEditorPage::lvConstantsClick() {
+    btnConstDelList->setEnabled(!lvConstants->selectedItems().isEmpty());
+}
+
+void HexEditorPage::lvConstantsDblClick() {
+    if (!m_fetched)
+        return;
+    QTreeWidgetItem* item = lvConstants->currentItem();
+    if (!item)
+        return;
+    const std::string name = utf8(item->text(1));
+    for (int row = 1; row < m_grid.rowCount(); ++row) {
+        if (m_grid.cell(ConstCol::Name, row) == name) {
+            sgConstants->scrollToItem(sgConstants->item(row - 1, 0),
+                                      QAbstractItemView::PositionAtTop);
+            return;
+        }
+    }
+}
+
+void HexEditorPage::suitempsgConstantsKeyPress() {
+    const EnterStep step = EnterInConstantGrid(m_grid, gridPosition(sgConstants).row, m_fetched);
+    showGrid();
+    moveGridTo(sgConstants, step.to);
+    if (step.enableFetch)
+        btnFetch->setEnabled(true);
+}
+
+void HexEditorPage::suitempsgConstantsSetEditText(int row, int col) {
+    if (m_showingGrid)
+        return;
+    m_grid.setCell(col, row + 1, utf8(sgConstants->item(row, col)->text()));
+    if (m_fetched) {
+        m_modified = true;
+        btnConstApply->setEnabled(true);
+    }
+}
+
+DefinitionFault HexEditorPage::sendDefinitions(const TextGrid& grid) {
+    const DefinitionFault fault = SendDefinitionsToList(grid, m_list);
+    showList();
+    btnFetch->setEnabled(true);
+    return fault;
+}
+
+void HexEditorPage::suitempcbConstantProjectsChange(int index) {
+    if (index < 0)
+        return;
+    if (m_modified &&
+        m_services.dialogs.message(kNotSaved, QStringLiteral("Infomation"), MsgIcon::Information,
+                                   MsgButtons::OkCancel) != MsgResult::Ok) {
+        const QSignalBlocker block(cbConstantProjects);
+        cbConstantProjects->setCurrentIndex(m_lastProjectIndex);
+        return;
+    }
+    m_modified = false;
+    m_lastProjectIndex = index;
+    m_services.state.CurrentProject = utf8(cbConstantProjects->itemText(index));
+    loadProject(m_services.state.CurrentProject);
+    sbSaveProject->setEnabled(true);
+}
+
+void HexEditorPage::loadProject(const std::string& project) {
+    clearAll();
+    m_list.clear();
+    showList();
+    const ProjectContent content = LoadProject(m_services.settings(), project);
+    AppState& state = m_services.state;
+    neRomSize->setText(QString::number(content.maxFlashSize));
+    state.HexFileName = content.hexFile;
+    if (content.maxFlashSize == 0) {
+        m_services.dialogs.message(QStringLiteral("Size of ROM memory should not be zero. "),
+                                   kErrorTitle, MsgIcon::Error);
+        neRomSize->setFocus();
+        return;
+    }
+    state.RomSize = content.maxFlashSize;
+    if (!recreateRom())
+        return;
+    m_modified = false;
+    showHexFilePanel(QStringLiteral("HEX File: "));
+    m_loadedLength = 0;
+    m_hexLoaded = false;
+    m_projectConstants = content.constants;
+    if (state.HexFileName.empty())
+        projectHexRead();
+    else
+        readHexFile([this] { projectHexRead(); });
+}
+
+// The rest of a project load, once its HEX file has been read.
+void HexEditorPage::projectHexRead() {
+    const std::vector<StoredConstant> constants = std::move(m_projectConstants);
+    m_projectConstants.clear();
+    if (mergeStoredConstants(constants, m_list) == 0)
+        return;
+    showList();
+    btnFetch->setEnabled(true);
+    if (!m_services.state.HexFileName.empty())
+        suitempbtnFetchClick();
+}
+
+void HexEditorPage::saveProject(const std::string& project) {
+    IniFile ini = m_services.settings();
+    const StoreResult saved =
+        SaveProject(ini, project, utf8(neRomSize->text()), m_services.state.HexFileName, m_list);
+    if (saved.kind == StoreResult::Refused)
+        m_services.dialogs.message(QString::fromStdString(saved.message), kErrorTitle,
+                                   MsgIcon::Error);
+    else if (saved.kind == StoreResult::WriteFailed)
+        showFileError(m_services.dialogs, QString::fromStdString(ini.path()),
+                      QString::fromStdString(saved.message));
+}
+
+void HexEditorPage::suitempedConstantProjectNameChange() {
+    sbSaveAsProject->setEnabled(!edConstantProjectName->text().trimmed().isEmpty());
+}
+
+void HexEditorPage::suitempsbSaveProjectClick() {
+    saveProject(m_services.state.CurrentProject);
+}
+
+// A name the settings file cannot keep is refused by the save and does not
+// become the current project, where the ROM size would be written at exit.
+void HexEditorPage::suitempsbSaveAsProjectClick() {
+    const std::string name = utf8(edConstantProjectName->text());
+    IniFile ini = m_services.settings();
+    const StoreResult saved =
+        SaveProject(ini, name, utf8(neRomSize->text()), m_services.state.HexFileName, m_list);
+    if (saved.kind == StoreResult::Refused) {
+        m_services.dialogs.message(QString::fromStdString(saved.message), kErrorTitle,
+                                   MsgIcon::Error);
+        return;
+    }
+    m_services.state.CurrentProject = name;
+    if (saved.kind == StoreResult::WriteFailed)
+        showFileError(m_services.dialogs, QString::fromStdString(ini.path()),
+                      QString::fromStdString(saved.message));
+}
