@@ -1,27 +1,27 @@
 #pragma once
 
 #include "app/lookup_list.h"
-#include "app/port_tables.h"
-#include "app/rom_image.h"
+#include "app/rom_buffer.h"
 
 #include <cstdint>
 #include <string>
 
-// Application-wide state that lives from the main window's start-up to the
-// end of its close sequence. Tools read and write it on the GUI thread only.
+// What several tools share, living from the main window's start-up to the end
+// of its close sequence. Tools read and write it on the GUI thread only; what
+// only one tool uses belongs to that tool's page.
 struct AppState {
     std::string settingsPath;
+    // The ROM buffer of the two HEX editor pages, its size also bounding the
+    // binary compare; released by the close sequence.
     int32_t RomSize = 0;
     RomBuffer RomImage;
+    std::string HexFileName;
+    std::string CurrentProject;
+    // Lookup lists of the serial analysis and the HEX editor definitions.
     LookupList radixList;
     LookupList typeList;
     LookupList memoryList;
-    // Kept for the port monitor, which once had two driver flavours; this
-    // platform has one.
-    bool isNTFamily = true;
-    PortTables ports;
+    // The serial terminal and its frame analysis.
     int32_t memMapStart = 0;
     bool portOpen = false;
-    std::string CurrentProject;
-    std::string HexFileName;
 };

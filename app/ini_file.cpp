@@ -3,11 +3,10 @@
 #include "app/ascii.h"
 #include "app/text_to_int.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -47,18 +46,21 @@ Parsed classify(const std::string& text) {
 class Document {
 public:
     explicit Document(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return;
+        QFile in(QString::fromStdString(path));
         std::string bytes;
-        try {
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } catch (const std::ios_base::failure& e) {
-            // A file that cannot be read (a folder, say) reads as empty, and
-            // save() will not replace what it could not read.
-            m_readError = e.code().message();
+        if (!in.open(QIODevice::ReadOnly)) {
+            // A file that is there but cannot be read (a folder, say) reads
+            // as empty, and save() will not replace what it could not read.
+            if (in.exists())
+                m_readError = in.errorString().toStdString();
             return;
         }
+        const QByteArray all = in.readAll();
+        if (in.error() != QFileDevice::NoError) {
+            m_readError = in.errorString().toStdString();
+            return;
+        }
+        bytes = all.toStdString();
         std::string_view rest(bytes);
         if (rest.substr(0, kBom.size()) == kBom) {
             m_bom = true;

@@ -3,7 +3,6 @@
 #include "app/dialogs.h"
 #include "app/page_support.h"
 #include "app/pending_page.h"
-#include "app/port_tables.h"
 #include "app/zantrel_application.h"
 #include "calc/color_resistor_page.h"
 #include "calc/rt_calc_page.h"
@@ -199,7 +198,6 @@ void TfrmMain::FormCreate() {
     readRomSize();
     allocateRomImage();
 
-    m_state.isNTFamily = true;
     if (auto* app = ZantrelApplication::instance())
         app->installExceptionHandler(&m_dialogs);
 
@@ -246,7 +244,7 @@ void TfrmMain::allocateRomImage() {
 }
 
 void TfrmMain::buildPortTables() {
-    ::buildPortTables(*m_ports, m_state.ports);
+    m_portLists = ::buildPortTables(*m_ports, m_portTables);
 }
 
 void TfrmMain::setStatusPanel(int index, const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/port_tables.h"
 #include "app/services.h"
 #include "app/status_bar.h"
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 class Dialogs;
-class PortEnumerator;
 class ToolPage;
 
 struct MainWindowOptions {
@@ -37,6 +37,10 @@ public:
     QString statusPanel(int index) const { return sbBar1->panelText(index); }
 
     AppState& state() { return m_state; }
+    // The port tables and lists built at start-up, for the port monitor and
+    // the terminal's port list.
+    const PortTables& portTables() const { return m_portTables; }
+    const PortLists& portLists() const { return m_portLists; }
     Services& services() { return *m_services; }
     // True when start-up could not allocate the ROM image and asked the
     // application to end.
@@ -84,6 +88,8 @@ private:
     std::unique_ptr<PortEnumerator> m_ownPorts;
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;
+    PortTables m_portTables;
+    PortLists m_portLists;
     std::vector<ToolPage*> m_pages;
     bool m_terminateRequested = false;
 };

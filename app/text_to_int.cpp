@@ -51,7 +51,7 @@ std::optional<int32_t> tryTextToInt(std::string_view text) {
         const int d = hexDigit(text[i]);
         if (d < 0 || d >= base)
             return std::nullopt;
-        value = value * base + d;
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
         if (value > limit)
             return std::nullopt;
     }

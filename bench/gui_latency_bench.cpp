@@ -3,9 +3,9 @@
 // Usage: gui_latency_bench [folder for the 1 GiB temporary file]
 
 #include "app/app_state.h"
-#include "app/scripted_dialogs.h"
 #include "app/services.h"
 #include "hexbin/hex_bin_page.h"
+#include "tests/support/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

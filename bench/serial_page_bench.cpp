@@ -8,10 +8,10 @@
 
 #include "app/app_state.h"
 #include "app/port_tables.h"
-#include "app/scripted_dialogs.h"
 #include "app/services.h"
 #include "serial/serial_link.h"
 #include "serial/serial_terminal_page.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tools/devsim/devsim.h"
 
 #include <QApplication>

@@ -24,7 +24,10 @@ HexToBinImage hexToBinBytes(std::string_view hexText, uint8_t fill) {
             out.resize(address, fill);
         if (address + record.length > out.size())
             out.resize(address + record.length);
-        std::memcpy(out.data() + address, record.data.data(), record.length);
+        // copy_n, not memcpy: an empty record on an empty binary has no
+        // buffer to copy to.
+        std::copy_n(record.data.begin(), record.length,
+                    out.begin() + static_cast<ptrdiff_t>(address));
     });
     result.status = walk.status;
     result.line = walk.line;

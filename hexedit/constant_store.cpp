@@ -75,7 +75,7 @@ withKeys(std::vector<std::pair<std::string, std::string>> pairs,
          const std::vector<std::pair<std::string, std::string>>& updates) {
     for (const auto& [key, value] : updates) {
         auto it = std::find_if(pairs.begin(), pairs.end(),
-                               [&](const auto& p) { return equalsIgnoreCase(p.first, key); });
+                               [&k = key](const auto& p) { return equalsIgnoreCase(p.first, k); });
         if (it != pairs.end())
             it->second = value;
         else
@@ -102,8 +102,8 @@ std::vector<StoredConstant> readStoredConstants(const IniFile& ini, const std::s
     std::vector<StoredConstant> out;
     for (const auto& [name, order] : ini.readSectionPairs(constantsSectionName(project))) {
         // The file gives the first of two equal keys; so does this list.
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const StoredConstant& s) {
-            return equalsIgnoreCase(s.name, name);
+        const bool seen = std::any_of(out.begin(), out.end(), [&n = name](const StoredConstant& s) {
+            return equalsIgnoreCase(s.name, n);
         });
         if (seen)
             continue;

@@ -1,9 +1,9 @@
 // Builds the main window offscreen with a fresh settings file and writes one
 // PNG per page (named after the page) into the folder given as argument.
 
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/port_tables.h"
-#include "app/scripted_dialogs.h"
 #include "app/zantrel_application.h"
 
 #include <QDir>
@@ -19,6 +19,23 @@ public:
         return {{"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS0", "ttyS0"}, {"/dev/ttyACM0", "ttyACM0"}};
     }
     std::vector<PortInfo> parallelPorts() const override { return {{"/dev/parport0", "parport0"}}; }
+};
+
+// Nobody answers: a message is printed and taken as its first button, file
+// and input dialogs are cancelled.
+class NoDialogs : public Dialogs {
+public:
+    MsgResult message(const QString& text, const QString& title, MsgIcon,
+                      MsgButtons buttons) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel) ? MsgResult::Ok
+                                                                              : MsgResult::Yes;
+    }
+    std::optional<QString> openFile(const FileRequest&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const FileRequest&) override { return std::nullopt; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
 };
 
 } // namespace
@@ -37,7 +54,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTemporaryDir settingsDir;
-    ScriptedDialogs dialogs;
+    NoDialogs dialogs;
     DemoPorts ports;
     MainWindowOptions options;
     options.settingsPath = settingsDir.filePath(QStringLiteral("zantrel.INI")).toStdString();

@@ -53,9 +53,10 @@ TEST_F(StartUp, HasTheNinePagesInOrderWithTheirCaptions) {
                                                             {"tsHexEDSettings", "HEX 变量设置"},
                                                             {"TabSheet1", "关于"}};
     ASSERT_EQ(w.pcToolSet->count(), static_cast<int>(pages.size()));
-    for (int i = 0; i < w.pcToolSet->count(); ++i) {
-        EXPECT_EQ(w.pcToolSet->widget(i)->objectName(), pages[i].first);
-        EXPECT_EQ(w.pcToolSet->tabText(i), pages[i].second);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int tab = static_cast<int>(i);
+        EXPECT_EQ(w.pcToolSet->widget(tab)->objectName(), pages[i].first);
+        EXPECT_EQ(w.pcToolSet->tabText(tab), pages[i].second);
     }
 }
 
@@ -120,7 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, true},
                       RomSizeCase{"[Other]\r\nx=1\r\n", 32768, true}, RomSizeCase{"", 32768, true},
                       RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, true},
-                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false}));
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false},
+                      // The cap: 16 MiB is granted, anything above is refused
+                      // even where the system would promise the memory.
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777216\r\n", 16777216, true},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777217\r\n", 16777217, false},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=0x7FFFFFFF\r\n", 2147483647, false}));
 
 TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
     // A settings path whose folder does not exist: the default text cannot
@@ -140,9 +146,11 @@ TEST_F(StartUp, FillsThePortTablesFromTheEnumerator) {
     ports.serial = {{"/dev/ttyUSB1", "ttyUSB1"}, {"/dev/ttyS0", "ttyS0"}};
     ports.parallel = {{"/dev/parport0", "parport0"}};
     TfrmMain& w = start();
-    EXPECT_EQ(w.state().ports.serialPortNames.at(0), "/dev/ttyUSB1");
-    EXPECT_EQ(w.state().ports.serialDeviceNames.at(1), "ttyS0");
-    EXPECT_EQ(w.state().ports.parallelPortNames.at(0), "/dev/parport0");
+    EXPECT_EQ(w.portTables().serialPortNames.at(0), "/dev/ttyUSB1");
+    EXPECT_EQ(w.portTables().serialDeviceNames.at(1), "ttyS0");
+    EXPECT_EQ(w.portTables().parallelPortNames.at(0), "/dev/parport0");
+    EXPECT_EQ(w.portLists().comList, (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB1"}));
+    EXPECT_EQ(w.portLists().parallelLines, (std::vector<std::string>{"/dev/parport0: parport0"}));
 }
 
 using PageShow = MainWindowTest;
@@ -191,13 +199,21 @@ TEST_F(Exceptions, AnExceptionInAClickHandlerShowsTheGeneralMessageAndTheProgram
     button->setGeometry(10, 10, 80, 24);
     button->show();
     int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&clicks] {
-        ++clicks;
-        throw std::runtime_error("bad input");
-    });
+    // Queued, so that the exception leaves through the event loop's own
+    // frames. Thrown from inside a widget's mouse handling it would also skip
+    // Qt's clean-ups there and leak the event, which is why handlers must not
+    // throw at all.
+    QObject::connect(
+        button, &QPushButton::clicked, button,
+        [&clicks] {
+            ++clicks;
+            throw std::runtime_error("bad input");
+        },
+        Qt::QueuedConnection);
     showPage(w.RTCalc);
 
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("程序产生异常！请检查输入数据的合理性！"));
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("错误"));
@@ -205,6 +221,7 @@ TEST_F(Exceptions, AnExceptionInAClickHandlerShowsTheGeneralMessageAndTheProgram
 
     // The program carries on: the same button works again, the window too.
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(dialogs.shown().size(), 2u);
     showPage(w.LEDCoder);

@@ -1,6 +1,6 @@
 #include "app/code_output.h"
 #include "app/lookup_list.h"
-#include "app/rom_image.h"
+#include "app/rom_buffer.h"
 #include "app/text_to_int.h"
 
 #include <gtest/gtest.h>
@@ -107,10 +107,18 @@ TEST(LookupLists, LookUpBothWays) {
     EXPECT_EQ(types.indexOf("short"), std::nullopt);
 }
 
-TEST(RomBuffer, RefusesNegativeSizesAndAllocatesOthers) {
+TEST(RomBuffer, RefusesNegativeAndOversizedSizesAndAllocatesOthers) {
     RomBuffer rom;
-    EXPECT_FALSE(rom.allocate(-1));
-    EXPECT_FALSE(rom.valid());
+    for (int32_t refused : {-1, std::numeric_limits<int32_t>::min(), RomBuffer::kMaxSize + 1,
+                            std::numeric_limits<int32_t>::max()}) {
+        EXPECT_FALSE(rom.allocate(refused)) << refused;
+        EXPECT_FALSE(rom.valid()) << refused;
+        EXPECT_EQ(rom.size(), 0u) << refused;
+    }
+    ASSERT_TRUE(rom.allocate(RomBuffer::kMaxSize));
+    EXPECT_EQ(rom.size(), static_cast<uint32_t>(RomBuffer::kMaxSize));
+    rom.data()[RomBuffer::kMaxSize - 1] = 0x5A;
+    EXPECT_EQ(rom.data()[RomBuffer::kMaxSize - 1], 0x5A);
     ASSERT_TRUE(rom.allocate(32768));
     EXPECT_EQ(rom.size(), 32768u);
     rom.data()[32767] = 0xA5;
@@ -150,6 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "DW", true, "\tDW\t0FF$\t\t; 12"},
                       CodeLineCase{"AsmPrefix", CodeLanguage::Assembler, MarkerPlace::Prefix, "DB",
                                    false, "\tDB\t$0FF\t\t; 12"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

@@ -68,6 +68,13 @@ TEST_F(Convert, HexToBinFailingAtTheThirdRecordKeepsTheFirstTwo) {
     EXPECT_EQ(readFileBytes(target).size(), 48u);
 }
 
+TEST(HexToBinBytes, EmptyDataRecordOnAnEmptyBinaryAddsNothing) {
+    const HexToBinImage image =
+        hexToBinBytes(":0000000000\r\n" + hexRecord(0x00, {0xAB}) + ":00000001FF\r\n", 0xFF);
+    EXPECT_EQ(image.status, HexReadStatus::EndRecord);
+    EXPECT_EQ(image.bytes, std::vector<uint8_t>{0xAB});
+}
+
 TEST_F(Convert, HexToBinOpenFailuresCarryTheSystemsReason) {
     const HexToBinResult missing =
         ConvertHexToBin(dir.file("missing.hex"), target, 0, CrcKind::Ccitt);

@@ -1,6 +1,7 @@
 #include "hexbin/intel_hex.h"
 
 #include "tests/hexbin/hex_test_util.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

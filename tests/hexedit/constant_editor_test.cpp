@@ -1,6 +1,6 @@
 #include "hexedit/constant_editor.h"
 
-#include "app/rom_image.h"
+#include "app/rom_buffer.h"
 #include "hexbin/intel_hex.h"
 #include "tests/hexedit/hexedit_test_util.h"
 #include "tests/support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/port_tables.h"
-#include "app/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,13 +5,20 @@
 #include <memory>
 
 // The HEX editor's ROM buffer. Allocated once at start-up from the configured
-// flash size; a size that cannot be allocated (negative, or more than the
-// machine gives) leaves it empty instead of failing later.
+// flash size; a size that cannot be allocated (negative, above kMaxSize, or
+// more than the machine gives) leaves it empty instead of failing later.
 class RomBuffer {
 public:
+    // The largest buffer we hand out. Images in our HEX dialect have 16-bit
+    // addresses, so none reaches past 64 KiB + 255 bytes; 16 MiB leaves room
+    // for any flash part while refusing sizes that only an overcommitting
+    // system would seem to grant and then kill us for touching.
+    static constexpr int32_t kMaxSize = 16 * 1024 * 1024;
+
     RomBuffer() = default;
 
-    // False when `size` is negative or the memory is not available.
+    // False when `size` is negative, above kMaxSize or the memory is not
+    // available.
     bool allocate(int32_t size);
     void release();
 

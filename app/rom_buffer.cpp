@@ -1,11 +1,11 @@
-#include "app/rom_image.h"
+#include "app/rom_buffer.h"
 
 bool RomBuffer::allocate(int32_t size) {
     release();
-    if (size < 0)
+    if (size < 0 || size > kMaxSize)
         return false;
-    // calloc gives zeroed pages lazily, so a large flash size costs nothing
-    // until it is used; one extra byte keeps a zero size a valid buffer.
+    // calloc gives zeroed pages lazily, so an unused part of the flash size costs
+    // nothing; one extra byte keeps a zero size a valid buffer.
     auto* p = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size) + 1, 1));
     if (!p)
         return false;

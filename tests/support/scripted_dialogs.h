@@ -5,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-// Dialogs for tests and the page snapshot tool: answers come from queues,
-// everything shown is recorded. An empty queue answers like a user pressing
-// the first button (OK or Yes) or cancelling a file or input dialog.
+// Dialogs for tests: answers come from queues, everything shown is recorded.
+// An empty queue answers like a user pressing the first button (OK or Yes) or
+// cancelling a file or input dialog.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {

@@ -1,13 +1,15 @@
-#include "app/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
 namespace {
 
 template <class T> std::optional<T> take(std::deque<std::optional<T>>& queue) {
     if (queue.empty())
         return std::nullopt;
-    auto v = std::move(queue.front());
+    std::optional<T> answer;
+    if (queue.front())
+        answer.emplace(std::move(*queue.front()));
     queue.pop_front();
-    return v;
+    return answer;
 }
 
 } // namespace
