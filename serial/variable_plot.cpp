@@ -17,7 +17,11 @@
 
 namespace {
 constexpr int kRedrawMs = 34; // at most 30 redraws a second
-}
+// The chart is a few hundred pixels wide; drawing every stored sample of 50
+// curves 30 times a second would starve the decoding on the same thread.
+constexpr size_t kMaxDrawnPoints = 800;
+constexpr qint64 kLegendMs = 250;
+} // namespace
 
 VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dialogs(dialogs), m_samples(samples) {
@@ -55,6 +59,10 @@ VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, Q
     m_redrawTimer->setSingleShot(true);
     m_redrawTimer->setInterval(kRedrawMs);
     connect(m_redrawTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
+    // The legend catches up with the last values when the samples stop.
+    m_legendTimer = new QTimer(this);
+    m_legendTimer->setSingleShot(true);
+    connect(m_legendTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
     connect(btnPause, &QPushButton::clicked, this, &VariablePlotWindow::btnPauseClick);
     connect(btnClear, &QPushButton::clicked, this, &VariablePlotWindow::btnClearClick);
     connect(btnExport, &QPushButton::clicked, this, &VariablePlotWindow::btnExportClick);
@@ -91,10 +99,15 @@ void VariablePlotWindow::redraw() {
             line->attachAxis(m_axisY);
             m_lines.push_back(line);
         }
+        const auto& samples = series[i].samples;
+        const size_t step = samples.size() / kMaxDrawnPoints + 1;
         QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(series[i].samples.size()));
-        for (const PlotSamples::Sample& s : series[i].samples) {
-            points.append(QPointF(s.seconds, s.value));
+        points.reserve(static_cast<qsizetype>(samples.size() / step + 1));
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const PlotSamples::Sample& s = samples[k];
+            // Every step-th sample and the latest one are drawn.
+            if (k % step == 0 || k + 1 == samples.size())
+                points.append(QPointF(s.seconds, s.value));
             minX = std::min(minX, s.seconds);
             maxX = std::max(maxX, s.seconds);
             minY = std::min(minY, s.value);
@@ -131,6 +144,7 @@ void VariablePlotWindow::btnPauseClick() {
 
 void VariablePlotWindow::btnClearClick() {
     m_samples.clear();
+    m_legendClock.invalidate();
     redraw();
 }
 

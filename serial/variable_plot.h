@@ -2,6 +2,7 @@
 
 #include "serial/plot_samples.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -47,6 +48,9 @@ private:
     QValueAxis* m_axisY = nullptr;
     std::vector<QLineSeries*> m_lines;
     QTimer* m_redrawTimer = nullptr;
+    QTimer* m_legendTimer = nullptr;
+    QElapsedTimer m_legendClock;
+    size_t m_legendCount = 0;
     bool m_paused = false;
     int m_redraws = 0;
 };
