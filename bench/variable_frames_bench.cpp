@@ -64,8 +64,10 @@ public:
                 const int64_t due =
                     std::min<int64_t>(total, clock.nsecsElapsed() * perSecond / 1'000'000'000);
                 QByteArray bytes;
+                // Numbered from 1: the list shows 0 before the first frame,
+                // and an unchanged Value would not be noticed.
                 for (int64_t n = sent; n < due; ++n)
-                    bytes += frame(static_cast<uint32_t>(n));
+                    bytes += frame(static_cast<uint32_t>(n + 1));
                 qsizetype at = 0;
                 while (at < bytes.size() && !m_abort) {
                     const ssize_t w =
