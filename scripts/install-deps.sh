@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config clang-format
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libgl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libgmp-dev
     fonts-wqy-microhei xvfb xauth
     srecord rhash

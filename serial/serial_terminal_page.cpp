@@ -268,30 +268,99 @@ void SerialTerminalPage::createInteractiveControls() {
                                    QRect(116, 62, 56, 22));
     sbInterSave = make<QToolButton>(pnlInteractive, "sbInterSave", QStringLiteral("保存"),
                                     QRect(174, 62, 58, 22));
-    // Command sets are not active yet.
-    pnlInteractive->setEnabled(false);
+    cbMaster->setEnabled(false);
+    cbInterLoop->setEnabled(false);
+    clbInteractive->setEnabled(false);
+    vleInteractive->setEnabled(false);
+    vleInteractive->verticalHeader()->hide();
+    vleInteractive->horizontalHeader()->setStretchLastSection(true);
+    vleInteractive->horizontalHeader()->setDefaultSectionSize(110);
+    vleInteractive->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vleInteractive->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (QToolButton* b : {sbInterAdd, sbInterEdit, sbInterDel, sbInterSave})
+        b->setEnabled(false);
 }
 
 void SerialTerminalPage::createVariableMonitor() {
     gbCOMVars =
         make<QGroupBox>(this, "gbCOMVars", QStringLiteral("变量监视"), QRect(506, 0, 277, 465));
     gbDataMode = make<QGroupBox>(gbCOMVars, "gbDataMode", QStringLiteral("数据内容"),
-                                 QRect(8, 18, 261, 150));
+                                 QRect(8, 18, 261, 208));
     rbDataNormal = make<QRadioButton>(gbDataMode, "rbDataNormal", QStringLiteral("普通数据"),
                                       QRect(8, 20, 80, 20));
     rbDataNormal->setChecked(true);
     rbMultiVars = make<QRadioButton>(gbDataMode, "rbMultiVars", QStringLiteral("变量组合"),
                                      QRect(90, 20, 80, 20));
     rbMemMap = make<QRadioButton>(gbDataMode, "rbMemMap", QStringLiteral("内存映射"),
-                                  QRect(172, 20, 82, 20));
-    gbMemMap = make<QGroupBox>(gbDataMode, "gbMemMap", QRect(8, 44, 245, 98));
+                                  QRect(172, 20, 84, 20));
+    gbMemMap = make<QGroupBox>(gbDataMode, "gbMemMap", QRect(6, 42, 249, 108));
 
-    lvCOMVars = make<QTreeWidget>(gbCOMVars, "lvCOMVars", QRect(8, 174, 261, 283));
+    lMemStart = make<QLabel>(gbMemMap, "lMemStart", QStringLiteral("内存起始地址(0x)"),
+                             QRect(6, 8, 124, 22));
+    leMemStart =
+        make<QLineEdit>(gbMemMap, "leMemStart", QStringLiteral("0000"), QRect(132, 8, 110, 22));
+    cbMemFixLength = make<QCheckBox>(gbMemMap, "cbMemFixLength", QStringLiteral("固定字节数"),
+                                     QRect(6, 32, 124, 22));
+    edMemFixLength =
+        make<QLineEdit>(gbMemMap, "edMemFixLength", QStringLiteral("10"), QRect(132, 32, 110, 22));
+    label(gbMemMap, QStringLiteral("数据块首标识:"), QRect(6, 56, 124, 22));
+    leMemHead =
+        make<QLineEdit>(gbMemMap, "leMemHead", QStringLiteral("A55A"), QRect(132, 56, 110, 22));
+    label(gbMemMap, QStringLiteral("数据块尾标识:"), QRect(6, 80, 124, 22));
+    leMemEnd =
+        make<QLineEdit>(gbMemMap, "leMemEnd", QStringLiteral("FEDC"), QRect(132, 80, 110, 22));
+    leMemHead->setMaxLength(16);
+    leMemEnd->setMaxLength(16);
+
+    cbVarFixLength = make<QCheckBox>(gbDataMode, "cbVarFixLength",
+                                     QStringLiteral("字符串式变量(值)"), QRect(8, 152, 130, 22));
+    cbVarFixLength->setChecked(true);
+    label(gbDataMode, QStringLiteral("分隔符(回车\\n)"), QRect(140, 152, 86, 22));
+    leVarSplit =
+        make<QLineEdit>(gbDataMode, "leVarSplit", QStringLiteral("#"), QRect(226, 152, 29, 22));
+    btnVarApply = make<QPushButton>(gbDataMode, "btnVarApply", QStringLiteral("应 用"),
+                                    QRect(8, 176, 100, 26));
+    btnVarHelp = make<QPushButton>(gbDataMode, "btnVarHelp", QStringLiteral("帮 助"),
+                                   QRect(155, 176, 100, 26));
+    for (QLineEdit* edit : {leMemStart, leMemHead, leMemEnd}) {
+        // Hexadecimal fields show capitals whatever is typed.
+        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            const QString upper = text.toUpper();
+            if (upper != text) {
+                const int pos = edit->cursorPosition();
+                edit->setText(upper);
+                edit->setCursorPosition(pos);
+            }
+        });
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{leMemStart, cbMemFixLength, edMemFixLength,
+                                                      leMemHead, leMemEnd, cbVarFixLength,
+                                                      leVarSplit, btnVarApply, btnVarHelp})
+        w->setEnabled(false);
+
+    lvCOMVars = make<QTreeWidget>(gbCOMVars, "lvCOMVars", QRect(8, 230, 261, 196));
     lvCOMVars->setRootIsDecorated(false);
     lvCOMVars->setHeaderLabels({"No.", "Name", "Value", "Type", "Offset", "Mask/Length", "Radix"});
     lvCOMVars->header()->setDefaultSectionSize(52);
-    // The variable monitor is not active yet.
-    gbCOMVars->setEnabled(false);
+    lvCOMVars->setColumnWidth(0, 44);
+    lvCOMVars->setColumnWidth(2, 70);
+    lvCOMVars->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvCOMVars->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvCOMVars->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvCOMVars->setUniformRowHeights(true);
+
+    btnAddVars =
+        make<QPushButton>(gbCOMVars, "btnAddVars", QStringLiteral("添加"), QRect(8, 432, 38, 26));
+    btnEditVars =
+        make<QPushButton>(gbCOMVars, "btnEditVars", QStringLiteral("修改"), QRect(48, 432, 38, 26));
+    btnDelVars =
+        make<QPushButton>(gbCOMVars, "btnDelVars", QStringLiteral("删除"), QRect(88, 432, 38, 26));
+    btnSaveVars = make<QPushButton>(gbCOMVars, "btnSaveVars", QStringLiteral("保存"),
+                                    QRect(128, 432, 38, 26));
+    btnReadMap = make<QPushButton>(gbCOMVars, "btnReadMap", QStringLiteral("读MAP"),
+                                   QRect(168, 432, 56, 26));
+    btnPlotVars = make<QPushButton>(gbCOMVars, "btnPlotVars", QStringLiteral("曲线"),
+                                    QRect(226, 432, 43, 26));
 }
 
 void SerialTerminalPage::connectControls() {
@@ -313,6 +382,7 @@ void SerialTerminalPage::connectControls() {
     connect(edWRTimeout, &QLineEdit::editingFinished, this, &SerialTerminalPage::edWRTimeoutExit);
     connect(edRDDispMax, &QLineEdit::editingFinished, this, &SerialTerminalPage::edRDDispMaxExit);
     connect(cbAutoSave, &QCheckBox::clicked, this, &SerialTerminalPage::cbAutoSaveClick);
+    connectAnalysisControls();
 }
 
 void SerialTerminalPage::error(const QString& text) {
@@ -352,6 +422,7 @@ void SerialTerminalPage::restoreFromSettings() {
     refreshPortList();
     if (current.isEmpty() && COMList->count() > 0)
         COMList->setCurrentIndex(0);
+    restoreAnalysisSettings();
 }
 
 void SerialTerminalPage::rememberPort(const QString& path) {
@@ -536,6 +607,7 @@ void SerialTerminalPage::btnSendClick() {
 }
 
 void SerialTerminalPage::Timer2Timer() {
+    masterStep();
     sendData();
 }
 
@@ -725,14 +797,6 @@ void SerialTerminalPage::writeHistory(std::string_view tag, std::string_view tex
 
 // ---- receiving -----------------------------------------------------------------
 
-void SerialTerminalPage::onChunkReceived(const QByteArray& chunk) {
-    if (chunk.isEmpty())
-        return;
-    showReceived(reinterpret_cast<const uint8_t*>(chunk.constData()),
-                 static_cast<int32_t>(chunk.size()));
-    m_lineIdle = false;
-}
-
 // Blocks come faster than anyone reads; the memo takes what they added a few
 // times a second instead of once per block, which keeps the window's paint
 // and layout work bounded under a burst.
@@ -773,16 +837,19 @@ void SerialTerminalPage::showReceived(const uint8_t* block, int32_t length) {
     const std::span<const uint8_t> bytes(block, static_cast<size_t>(length));
     const bool record = historyOn();
     ReceivedUpdate update;
-    if (cbRcvBinary->isChecked() && !m_stringValues) {
-        const int32_t start = m_dataMode == 3 ? m_services.state.memMapStart : 0;
+    const bool stringValues = m_analysis.stringValues;
+    if (cbRcvBinary->isChecked() && !stringValues) {
+        const int32_t start =
+            m_analysis.dataMode == DataMode::MemoryMap ? m_services.state.memMapStart : 0;
         update = m_view.showHexDump(bytes, static_cast<uint32_t>(start), record);
     } else {
         const bool clearFirst = cbInterClear->isChecked() &&
-                                (cbInteractive->isChecked() || (m_dataMode == 2 && m_stringValues));
-        update = m_view.showText(bytes, clearFirst, record && !m_stringValues);
+                                (cbInteractive->isChecked() ||
+                                 (m_analysis.dataMode == DataMode::VariableGroup && stringValues));
+        update = m_view.showText(bytes, clearFirst, record && !stringValues);
     }
     applyUpdate(update);
-    if (record && !(m_stringValues && !cbRcvBinary->isChecked()))
+    if (record && !(stringValues && !cbRcvBinary->isChecked()))
         writeHistory(kReceivedTag, update.record);
 }
 
@@ -816,6 +883,7 @@ void SerialTerminalPage::linkEvent(QEvent::Type type, quint32 wParam) {
             m_services.status.setStatusPanel(2, txText(m_link->txTotal()));
         fileProgress(wParam, false);
     } else if (type == WM_COM_IDLE) {
+        answerAsSlave();
         m_lineIdle = true;
     }
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "app/tool_page.h"
+#include "serial/command_sets.h"
+#include "serial/frame_decoder.h"
 #include "serial/history_file.h"
+#include "serial/plot_samples.h"
 #include "serial/received_view.h"
+#include "serial/variable_line.h"
+#include "serial/variable_scheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,13 +28,17 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct Services;
 class PortEnumerator;
 class QCompleter;
 class QStringListModel;
 class TSerialLink;
+class TfrmVar;
+class VariablePlotWindow;
 
 // The serial terminal: port and line settings, sending typed text, hex bytes
 // or files by hand or on a timer, the receive memo as text or hex dump, byte
@@ -89,7 +98,7 @@ public:
     QCheckBox* cbInterClear = nullptr;
     QTimer* Timer2 = nullptr;
 
-    // Command sets (not active yet).
+    // Command sets.
     QWidget* pnlInteractive = nullptr;
     QCheckBox* cbInteractive = nullptr;
     QCheckBox* cbMaster = nullptr;
@@ -101,14 +110,34 @@ public:
     QToolButton* sbInterDel = nullptr;
     QToolButton* sbInterSave = nullptr;
 
-    // 变量监视 and 数据内容 (not active yet).
+    // 变量监视 and 数据内容.
     QGroupBox* gbCOMVars = nullptr;
     QGroupBox* gbDataMode = nullptr;
     QRadioButton* rbDataNormal = nullptr;
     QRadioButton* rbMultiVars = nullptr;
     QRadioButton* rbMemMap = nullptr;
     QGroupBox* gbMemMap = nullptr;
+    QLabel* lMemStart = nullptr;
+    QLineEdit* leMemStart = nullptr;
+    QCheckBox* cbMemFixLength = nullptr;
+    QLineEdit* edMemFixLength = nullptr;
+    QLineEdit* leMemHead = nullptr;
+    QLineEdit* leMemEnd = nullptr;
+    QCheckBox* cbVarFixLength = nullptr;
+    QLineEdit* leVarSplit = nullptr;
+    QPushButton* btnVarApply = nullptr;
+    QPushButton* btnVarHelp = nullptr;
     QTreeWidget* lvCOMVars = nullptr;
+    QPushButton* btnAddVars = nullptr;
+    QPushButton* btnEditVars = nullptr;
+    QPushButton* btnDelVars = nullptr;
+    QPushButton* btnSaveVars = nullptr;
+    QPushButton* btnReadMap = nullptr;
+    QPushButton* btnPlotVars = nullptr;
+
+    // Runs the variable dialog modally and returns its result code. Tests
+    // replace it to fill in and close the real dialog without a nested loop.
+    std::function<int(TfrmVar&)> runVariableDialog;
 
     void btnOpenPortClick();
     void btnSendClick();
@@ -129,6 +158,28 @@ public:
     void edRDDispMaxExit();
     void cbAutoSaveClick();
 
+    void rbDataNormalClick();
+    void rbMultiVarsClick();
+    void rbMemMapClick();
+    void cbMemFixLengthClick();
+    void cbVarFixLengthClick();
+    void btnVarApplyClick();
+    void btnAddVarsClick();
+    void btnEditVarsClick();
+    void btnDelVarsClick();
+    void btnSaveVarsClick();
+    void btnReadMapClick();
+    void btnPlotVarsClick();
+
+    void cbInteractiveClick();
+    void cbMasterClick();
+    void clbInteractiveClick();
+    void vleInteractiveClick();
+    void sbInterAddClick();
+    void sbInterEditClick();
+    void sbInterDelClick();
+    void sbInterSaveClick();
+
     void sendData();
     void showReceived(const uint8_t* block, int32_t length);
 
@@ -138,6 +189,11 @@ public:
     bool portOpen() const;
     // The open link, for tests and the close sequence; null while closed.
     TSerialLink* activeLink() const { return m_link.get(); }
+    const AnalysisSettings& analysisSettings() const { return m_analysis; }
+    const std::vector<VariableLine>& variables() const { return m_vars; }
+    const PlotSamples& plotSamples() const { return m_plotSamples; }
+    // The curve window while it exists.
+    VariablePlotWindow* plotWindow() const { return m_plot; }
 
 protected:
     bool event(QEvent* event) override;
@@ -150,7 +206,20 @@ private:
     void createVariableMonitor();
     void connectControls();
 
+    void connectAnalysisControls();
+    void restoreAnalysisSettings();
     void onChunkReceived(const QByteArray& chunk);
+    void showDecodedFrame(std::span<const uint8_t> payload);
+    void answerAsSlave();
+    void masterStep();
+    void plainDataStates();
+    std::vector<SlaveAnswerRow> slaveRows() const;
+    void setSlaveRows(const std::vector<SlaveAnswerRow>& rows);
+    // The list view shows m_vars; rows match by index.
+    void showVariables();
+    void showVariableRow(int row);
+    std::optional<int> firstSelectedVariable() const;
+    bool editVariable(EditedVariable& record);
     void linkEvent(QEvent::Type type, quint32 wParam);
     void stopLink();
     void setSending(bool sending);
@@ -178,9 +247,15 @@ private:
     HistoryFile m_history;
     bool m_timedSendRunning = false;
     bool m_lineIdle = false;
-    // Received-data analysis: 0 plain data, 2 variable group, 3 memory map.
-    int m_dataMode = 0;
-    bool m_stringValues = false;
+    // Received-data analysis as the last Apply set it.
+    AnalysisSettings m_analysis;
+    FrameDecoder m_decoder;
+    SlaveResponder m_responder;
+    std::vector<VariableLine> m_vars;
+    bool m_showingVariables = false;
+    PlotSamples m_plotSamples;
+    QElapsedTimer m_plotClock;
+    VariablePlotWindow* m_plot = nullptr;
     bool m_inExitRule = false;
     // What received blocks did to the memo since it was last painted.
     QTimer* m_memoFlush = nullptr;

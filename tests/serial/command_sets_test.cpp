@@ -1,5 +1,6 @@
 #include "serial/command_sets.h"
 #include "serial/frame_decoder.h"
+#include "serial/serial_link.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -12,39 +13,11 @@ using Bytes = std::vector<uint8_t>;
 using testing::ElementsAre;
 using testing::Pair;
 
-// The link's hexadecimal-text conversion as the terminal sends with it:
-// digit pairs, a lone digit as its own byte, anything else skipped and
-// reported.
+// The link's own hexadecimal-text conversion, as the page passes it.
 bool hexPairsToBytes(std::string& text) {
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    bool ok = true;
-    int pending = -1;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int d = digit(text[i]);
-        if (pending < 0) {
-            if (d < 0)
-                ok = false;
-            else if (i + 1 == text.size())
-                out += static_cast<char>(d);
-            else
-                pending = d;
-        } else {
-            if (d < 0)
-                ok = false;
-            out += static_cast<char>(d < 0 ? pending : pending * 16 + d);
-            pending = -1;
-        }
-    }
-    text = out;
+    QByteArray data = QByteArray::fromStdString(text);
+    const bool ok = hexTextToBytes(data);
+    text = data.toStdString();
     return ok;
 }
 

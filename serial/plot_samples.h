@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Samples of the monitored variables for the curve window: one series per
+// variable name, each keeping at most `capacity` of its latest samples so a
+// long run cannot eat the memory.
+class PlotSamples {
+public:
+    struct Sample {
+        double seconds = 0;
+        double value = 0;
+        bool operator==(const Sample&) const = default;
+    };
+    struct Series {
+        std::string name;
+        std::deque<Sample> samples;
+    };
+
+    explicit PlotSamples(size_t capacity = 10000) : m_capacity(capacity) {}
+
+    // One decoded value; texts that are not a single number (arrays, "?")
+    // are not plotted. `binary`: the text is in binary digits.
+    void add(std::string_view name, double seconds, std::string_view valueText,
+             bool binary = false);
+    void clear() { m_series.clear(); }
+
+    const std::vector<Series>& series() const { return m_series; }
+    size_t capacity() const { return m_capacity; }
+
+    // The samples as CSV: a header "time_s" plus one column per series, one
+    // row per distinct time in order, empty cells where a series has no
+    // sample at that time.
+    std::string csv() const;
+
+private:
+    size_t m_capacity;
+    std::vector<Series> m_series;
+};
+
+// The number a Value text shows: decimal, "0x" hexadecimal, or a float.
+// Binary texts cannot be told from decimal ones, so the caller passes the
+// radix: `binary` reads the digits base 2.
+std::optional<double> plotValue(std::string_view text, bool binary = false);

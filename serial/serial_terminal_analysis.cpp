@@ -1,0 +1,554 @@
+// The serial terminal's received-data analysis, monitored variables and
+// command sets.
+
+#include "serial/serial_terminal_page.h"
+
+#include "app/dialogs.h"
+#include "app/page_support.h"
+#include "app/services.h"
+#include "app/text_to_int.h"
+#include "serial/icc_map.h"
+#include "serial/serial_link.h"
+#include "serial/variable_codec.h"
+#include "serial/variable_dialog.h"
+#include "serial/variable_plot.h"
+
+#include <QFile>
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("错误");
+
+bool convertHexText(std::string& text) {
+    QByteArray data = QByteArray::fromStdString(text);
+    const bool ok = hexTextToBytes(data);
+    text = data.toStdString();
+    return ok;
+}
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+void SerialTerminalPage::connectAnalysisControls() {
+    connect(rbDataNormal, &QRadioButton::clicked, this, &SerialTerminalPage::rbDataNormalClick);
+    connect(rbMultiVars, &QRadioButton::clicked, this, &SerialTerminalPage::rbMultiVarsClick);
+    connect(rbMemMap, &QRadioButton::clicked, this, &SerialTerminalPage::rbMemMapClick);
+    connect(cbMemFixLength, &QCheckBox::clicked, this, &SerialTerminalPage::cbMemFixLengthClick);
+    connect(cbVarFixLength, &QCheckBox::clicked, this, &SerialTerminalPage::cbVarFixLengthClick);
+    connect(btnVarApply, &QPushButton::clicked, this, &SerialTerminalPage::btnVarApplyClick);
+    connect(btnAddVars, &QPushButton::clicked, this, &SerialTerminalPage::btnAddVarsClick);
+    connect(btnEditVars, &QPushButton::clicked, this, &SerialTerminalPage::btnEditVarsClick);
+    connect(lvCOMVars, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem*, int) { btnEditVarsClick(); });
+    connect(btnDelVars, &QPushButton::clicked, this, &SerialTerminalPage::btnDelVarsClick);
+    connect(btnSaveVars, &QPushButton::clicked, this, &SerialTerminalPage::btnSaveVarsClick);
+    connect(btnReadMap, &QPushButton::clicked, this, &SerialTerminalPage::btnReadMapClick);
+    connect(btnPlotVars, &QPushButton::clicked, this, &SerialTerminalPage::btnPlotVarsClick);
+    connect(lvCOMVars, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (m_showingVariables || column != 0)
+            return;
+        const int row = lvCOMVars->indexOfTopLevelItem(item);
+        if (row >= 0 && row < static_cast<int>(m_vars.size()))
+            m_vars[static_cast<size_t>(row)].checked = item->checkState(0) == Qt::Checked;
+    });
+
+    connect(cbInteractive, &QCheckBox::clicked, this, &SerialTerminalPage::cbInteractiveClick);
+    connect(cbMaster, &QCheckBox::clicked, this, &SerialTerminalPage::cbMasterClick);
+    connect(clbInteractive, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem*) { clbInteractiveClick(); });
+    connect(clbInteractive, &QListWidget::currentRowChanged, this,
+            [this](int) { clbInteractiveClick(); });
+    connect(vleInteractive, &QTableWidget::cellClicked, this,
+            [this](int, int) { vleInteractiveClick(); });
+    connect(sbInterAdd, &QToolButton::clicked, this, &SerialTerminalPage::sbInterAddClick);
+    connect(sbInterEdit, &QToolButton::clicked, this, &SerialTerminalPage::sbInterEditClick);
+    connect(sbInterDel, &QToolButton::clicked, this, &SerialTerminalPage::sbInterDelClick);
+    connect(sbInterSave, &QToolButton::clicked, this, &SerialTerminalPage::sbInterSaveClick);
+
+    runVariableDialog = [](TfrmVar& dialog) { return dialog.exec(); };
+    m_plotClock.start();
+}
+
+// ---- data mode -----------------------------------------------------------------
+
+void SerialTerminalPage::rbDataNormalClick() {
+    leMemStart->setEnabled(false);
+    cbMemFixLength->setEnabled(false);
+    edMemFixLength->setEnabled(cbMemFixLength->isChecked());
+    cbVarFixLength->setEnabled(false);
+    leVarSplit->setEnabled(false);
+    leMemHead->setEnabled(false);
+    leMemEnd->setEnabled(false);
+}
+
+void SerialTerminalPage::rbMultiVarsClick() {
+    leMemStart->setEnabled(false);
+    cbMemFixLength->setEnabled(false);
+    edMemFixLength->setEnabled(false);
+    cbVarFixLength->setEnabled(true);
+    leVarSplit->setEnabled(cbVarFixLength->isChecked());
+    leMemHead->setEnabled(false);
+    leMemEnd->setEnabled(false);
+    btnVarApply->setEnabled(true);
+}
+
+void SerialTerminalPage::rbMemMapClick() {
+    leMemStart->setEnabled(true);
+    lMemStart->setText(QStringLiteral("内存起始地址(HEX)"));
+    cbMemFixLength->setEnabled(true);
+    edMemFixLength->setEnabled(cbMemFixLength->isChecked());
+    cbVarFixLength->setEnabled(false);
+    leVarSplit->setEnabled(false);
+    leMemHead->setEnabled(true);
+    leMemEnd->setEnabled(true);
+    btnVarApply->setEnabled(true);
+}
+
+void SerialTerminalPage::cbMemFixLengthClick() {
+    edMemFixLength->setEnabled(cbMemFixLength->isChecked());
+    if (rbMemMap->isChecked()) {
+        leMemHead->setEnabled(!cbMemFixLength->isChecked());
+        leMemEnd->setEnabled(!cbMemFixLength->isChecked());
+    }
+}
+
+void SerialTerminalPage::cbVarFixLengthClick() {
+    leVarSplit->setEnabled(cbVarFixLength->isChecked());
+}
+
+void SerialTerminalPage::btnVarApplyClick() {
+    AnalysisForm form;
+    form.rbDataNormal = rbDataNormal->isChecked();
+    form.rbMultiVars = rbMultiVars->isChecked();
+    form.cbVarFixLength = cbVarFixLength->isChecked();
+    form.leVarSplit = leVarSplit->text().toStdString();
+    form.leMemStart = leMemStart->text().toStdString();
+    form.cbMemFixLength = cbMemFixLength->isChecked();
+    form.edMemFixLength = edMemFixLength->text().toStdString();
+    form.leMemHead = leMemHead->text().toStdString();
+    form.leMemEnd = leMemEnd->text().toStdString();
+    const DataMode before = m_analysis.dataMode;
+    const std::optional<FormFailure> failure = applyAnalysisSettings(form, m_analysis);
+    m_services.state.memMapStart = m_analysis.memMapStart;
+    // Bytes gathered under the old framing mean nothing under the new one.
+    if (m_analysis.dataMode != before)
+        m_decoder.buffer().clear();
+    if (failure) {
+        error(qs(failure->message));
+        if (auto* w = findChild<QWidget*>(qs(failure->focus)))
+            w->setFocus();
+    }
+}
+
+// Slave mode works on plain data: the radio buttons as plain data leaves
+// them, and Apply run so that nothing is framed any more.
+void SerialTerminalPage::plainDataStates() {
+    rbDataNormal->setChecked(true);
+    rbDataNormalClick();
+    rbMemMap->setEnabled(false);
+    rbMultiVars->setEnabled(false);
+    btnVarApplyClick();
+}
+
+// ---- receiving -------------------------------------------------------------------
+
+void SerialTerminalPage::onChunkReceived(const QByteArray& chunk) {
+    if (chunk.isEmpty())
+        return;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(chunk.constData()),
+                                         static_cast<size_t>(chunk.size()));
+    const bool interactive = cbInteractive->isChecked();
+    if (interactive && !cbMaster->isChecked()) {
+        m_decoder.collectForAnswer(bytes, m_lineIdle);
+        m_responder.chunkCollected();
+    }
+    if (m_analysis.dataMode == DataMode::Plain) {
+        showReceived(bytes.data(), static_cast<int32_t>(bytes.size()));
+    } else {
+        for (const ReceivedBlock& block : m_decoder.receive(bytes, m_analysis, interactive)) {
+            if (m_decoder.newFrame()) {
+                m_view.startNewFrame();
+                m_decoder.clearNewFrame();
+            }
+            showReceived(block.bytes.data(), static_cast<int32_t>(block.bytes.size()));
+            if (block.frame)
+                showDecodedFrame(block.bytes);
+        }
+    }
+    m_lineIdle = false;
+}
+
+void SerialTerminalPage::showDecodedFrame(std::span<const uint8_t> payload) {
+    const DecodeContext context{m_services.state.typeList, m_services.state.radixList,
+                                m_analysis.dataMode == DataMode::MemoryMap,
+                                m_services.state.memMapStart};
+    decodeVariables(payload, m_vars, context);
+    const double seconds = static_cast<double>(m_plotClock.elapsed()) / 1000.0;
+    const bool sampling = m_plot != nullptr && !m_plot->paused();
+    m_showingVariables = true;
+    for (size_t i = 0; i < m_vars.size(); ++i) {
+        const VariableLine& line = m_vars[i];
+        if (!line.checked)
+            continue;
+        QTreeWidgetItem* item = lvCOMVars->topLevelItem(static_cast<int>(i));
+        const QString value = qs(line.value);
+        if (item && item->text(2) != value)
+            item->setText(2, value);
+        if (sampling)
+            m_plotSamples.add(line.name, seconds, line.value,
+                              m_services.state.radixList.indexOf(line.radix) == 2);
+    }
+    m_showingVariables = false;
+    if (sampling)
+        m_plot->samplesChanged();
+}
+
+// ---- monitored variables ---------------------------------------------------------
+
+void SerialTerminalPage::showVariableRow(int row) {
+    const VariableLine& line = m_vars.at(static_cast<size_t>(row));
+    QTreeWidgetItem* item = lvCOMVars->topLevelItem(row);
+    m_showingVariables = true;
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, line.checked ? Qt::Checked : Qt::Unchecked);
+    const std::string* columns[] = {&line.caption, &line.name,       &line.value, &line.type,
+                                    &line.offset,  &line.maskLength, &line.radix};
+    for (int c = 0; c < 7; ++c)
+        item->setText(c, qs(*columns[c]));
+    m_showingVariables = false;
+}
+
+void SerialTerminalPage::showVariables() {
+    m_showingVariables = true;
+    const int rows = static_cast<int>(m_vars.size());
+    while (lvCOMVars->topLevelItemCount() > rows)
+        delete lvCOMVars->takeTopLevelItem(lvCOMVars->topLevelItemCount() - 1);
+    while (lvCOMVars->topLevelItemCount() < rows)
+        lvCOMVars->addTopLevelItem(new QTreeWidgetItem());
+    m_showingVariables = false;
+    for (int i = 0; i < rows; ++i)
+        showVariableRow(i);
+}
+
+std::optional<int> SerialTerminalPage::firstSelectedVariable() const {
+    for (int i = 0; i < lvCOMVars->topLevelItemCount(); ++i)
+        if (lvCOMVars->topLevelItem(i)->isSelected())
+            return i;
+    return std::nullopt;
+}
+
+bool SerialTerminalPage::editVariable(EditedVariable& record) {
+    TfrmVar dialog(m_services.dialogs, record, this);
+    if (runVariableDialog(dialog) != QDialog::Accepted)
+        return false;
+    record = dialog.editedVariable();
+    return true;
+}
+
+void SerialTerminalPage::btnAddVarsClick() {
+    const int n = firstFreeNumber(m_vars);
+    EditedVariable record = newVariableRecord(n);
+    if (!editVariable(record))
+        return;
+    const VariableLine line =
+        lineFromEdited(record, m_services.state.typeList, m_services.state.radixList);
+    const size_t at = insertVariable(m_vars, line);
+    m_showingVariables = true;
+    lvCOMVars->insertTopLevelItem(static_cast<int>(at), new QTreeWidgetItem());
+    m_showingVariables = false;
+    showVariableRow(static_cast<int>(at));
+}
+
+void SerialTerminalPage::btnEditVarsClick() {
+    const std::optional<int> row = firstSelectedVariable();
+    if (!row)
+        return;
+    VariableLine& line = m_vars[static_cast<size_t>(*row)];
+    std::optional<EditedVariable> record =
+        editedFromLine(line, m_services.state.typeList, m_services.state.radixList);
+    if (!record) {
+        // Only a hand-edited settings file holds a line that cannot be read.
+        showBadInputMessage(m_services.dialogs);
+        return;
+    }
+    if (!editVariable(*record))
+        return;
+    VariableLine edited =
+        lineFromEdited(*record, m_services.state.typeList, m_services.state.radixList, line.value);
+    edited.caption = line.caption;
+    line = edited;
+    showVariableRow(*row);
+}
+
+void SerialTerminalPage::btnDelVarsClick() {
+    for (int i = lvCOMVars->topLevelItemCount() - 1; i >= 0; --i)
+        if (lvCOMVars->topLevelItem(i)->isSelected()) {
+            m_vars.erase(m_vars.begin() + i);
+            delete lvCOMVars->takeTopLevelItem(i);
+        }
+}
+
+void SerialTerminalPage::btnSaveVarsClick() {
+    runHandler(m_services.dialogs, [&] {
+        IniFile ini = m_services.settings();
+        saveVariableScheme(ini, m_vars);
+    });
+}
+
+void SerialTerminalPage::btnReadMapClick() {
+    FileRequest request;
+    request.filter = QStringLiteral("Map files (*.map *.mp);;All files (*)");
+    request.defaultExt = QStringLiteral("map");
+    const std::optional<QString> path = m_services.dialogs.openFile(request);
+    if (!path)
+        return;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error(QStringLiteral("打开MAP时出错!\n") + *path + QStringLiteral(": ") +
+              file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error(QStringLiteral("打开MAP时出错!\n") + *path + QStringLiteral(": ") +
+              file.errorString());
+        return;
+    }
+    file.close();
+    const IccMapResult map = readIccMap(std::string_view(bytes.constData(), bytes.size()));
+    const size_t added = addMapVariables(m_vars, map.variables, m_services.state.typeList,
+                                         m_services.state.radixList);
+    showVariables();
+    if (map.badAddress) {
+        // The variables read before the bad line stay in the list.
+        showBadInputMessage(m_services.dialogs);
+        return;
+    }
+    m_services.dialogs.message(qs(mapImportMessage(added)), QStringLiteral("变量添加"),
+                               MsgIcon::Information);
+}
+
+void SerialTerminalPage::btnPlotVarsClick() {
+    if (!m_plot) {
+        m_plot = new VariablePlotWindow(m_services.dialogs, m_plotSamples, this);
+        connect(m_plot, &QObject::destroyed, this, [this] { m_plot = nullptr; });
+    }
+    m_plot->show();
+    m_plot->raise();
+    m_plot->activateWindow();
+}
+
+// ---- command sets -----------------------------------------------------------------
+
+void SerialTerminalPage::cbInteractiveClick() {
+    const bool on = cbInteractive->isChecked();
+    const bool master = cbMaster->isChecked();
+    cbMaster->setEnabled(on);
+    clbInteractive->setEnabled(on);
+    vleInteractive->setEnabled(on);
+    if (!on) {
+        for (QToolButton* b : {sbInterAdd, sbInterEdit, sbInterDel, sbInterSave})
+            b->setEnabled(false);
+        cbInterLoop->setEnabled(false);
+        return;
+    }
+    if (master) {
+        rbMemMap->setEnabled(true);
+        rbMultiVars->setEnabled(true);
+    } else {
+        plainDataStates();
+    }
+    sbInterAdd->setEnabled(true);
+    sbInterSave->setEnabled(true);
+    cbInterLoop->setEnabled(master);
+    if (master && clbInteractive->currentItem() && clbInteractive->currentItem()->isSelected()) {
+        sbInterEdit->setEnabled(true);
+        sbInterDel->setEnabled(true);
+    }
+    if (!master)
+        sbInterDel->setEnabled(true);
+}
+
+void SerialTerminalPage::cbMasterClick() {
+    const bool master = cbMaster->isChecked();
+    clbInteractive->setVisible(master);
+    vleInteractive->setVisible(!master);
+    cbInterLoop->setEnabled(master);
+    if (master) {
+        rbMemMap->setEnabled(true);
+        rbMultiVars->setEnabled(true);
+    } else {
+        plainDataStates();
+    }
+}
+
+void SerialTerminalPage::clbInteractiveClick() {
+    QListWidgetItem* item = clbInteractive->currentItem();
+    const bool selected = item != nullptr && item->isSelected();
+    if (selected)
+        mDataSend->setPlainText(item->text());
+    sbInterEdit->setEnabled(selected && cbInteractive->isChecked());
+    sbInterDel->setEnabled(selected && cbInteractive->isChecked());
+}
+
+void SerialTerminalPage::vleInteractiveClick() {
+    const int row = vleInteractive->currentRow();
+    if (vleInteractive->rowCount() > 0 && row >= 0) {
+        const QTableWidgetItem* answer = vleInteractive->item(row, 1);
+        mDataSend->setPlainText(answer ? answer->text() : QString());
+        sbInterDel->setEnabled(true);
+    } else {
+        sbInterDel->setEnabled(false);
+    }
+}
+
+void SerialTerminalPage::sbInterAddClick() {
+    if (!cbMaster->isChecked()) {
+        vleInteractive->insertRow(vleInteractive->rowCount());
+        return;
+    }
+    const QString text = mDataSend->toPlainText();
+    if (text.isEmpty()) {
+        error(
+            QStringLiteral("请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“添加”。"));
+        mDataSend->setFocus();
+        return;
+    }
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString command = line;
+        if (command.endsWith(QLatin1Char('\r')))
+            command.chop(1);
+        if (command.isEmpty())
+            continue;
+        auto* item = new QListWidgetItem(command, clbInteractive);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void SerialTerminalPage::sbInterEditClick() {
+    if (!cbMaster->isChecked())
+        return;
+    const QString text = mDataSend->toPlainText();
+    if (text.isEmpty()) {
+        error(
+            QStringLiteral("请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“替换”。"));
+        mDataSend->setFocus();
+        return;
+    }
+    QString first = text.section(QLatin1Char('\n'), 0, 0);
+    if (first.endsWith(QLatin1Char('\r')))
+        first.chop(1);
+    QListWidgetItem* item = clbInteractive->currentItem();
+    if (!first.isEmpty() && item && item->isSelected())
+        item->setText(first);
+}
+
+void SerialTerminalPage::sbInterDelClick() {
+    if (cbMaster->isChecked()) {
+        QListWidgetItem* item = clbInteractive->currentItem();
+        if (item && item->isSelected())
+            delete clbInteractive->takeItem(clbInteractive->row(item));
+        clbInteractiveClick();
+        return;
+    }
+    const int row = vleInteractive->currentRow();
+    if (row >= 0)
+        vleInteractive->removeRow(row);
+}
+
+std::vector<SlaveAnswerRow> SerialTerminalPage::slaveRows() const {
+    std::vector<SlaveAnswerRow> rows;
+    for (int r = 0; r < vleInteractive->rowCount(); ++r) {
+        const QTableWidgetItem* key = vleInteractive->item(r, 0);
+        const QTableWidgetItem* value = vleInteractive->item(r, 1);
+        rows.push_back({key ? key->text().toStdString() : std::string(),
+                        value ? value->text().toStdString() : std::string()});
+    }
+    return rows;
+}
+
+void SerialTerminalPage::setSlaveRows(const std::vector<SlaveAnswerRow>& rows) {
+    vleInteractive->setRowCount(0);
+    vleInteractive->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        vleInteractive->setItem(r, 0,
+                                new QTableWidgetItem(qs(rows[static_cast<size_t>(r)].command)));
+        vleInteractive->setItem(r, 1,
+                                new QTableWidgetItem(qs(rows[static_cast<size_t>(r)].answer)));
+    }
+}
+
+void SerialTerminalPage::sbInterSaveClick() {
+    std::vector<std::string> commands;
+    for (int i = 0; i < clbInteractive->count(); ++i)
+        commands.push_back(clbInteractive->item(i)->text().toStdString());
+    // A row without a command is never matched and cannot be a key of the
+    // settings file.
+    std::vector<SlaveAnswerRow> rows = slaveRows();
+    std::erase_if(rows, [](const SlaveAnswerRow& row) { return row.command.empty(); });
+    runHandler(m_services.dialogs, [&] {
+        IniFile ini = m_services.settings();
+        saveCommandSets(ini, commands, rows);
+    });
+}
+
+void SerialTerminalPage::masterStep() {
+    if (!cbInteractive->isChecked() || !cbMaster->isChecked() || !cbInterLoop->isChecked())
+        return;
+    std::vector<bool> checked;
+    for (int i = 0; i < clbInteractive->count(); ++i)
+        checked.push_back(clbInteractive->item(i)->checkState() == Qt::Checked);
+    std::optional<size_t> selected;
+    if (clbInteractive->currentRow() >= 0 && clbInteractive->currentItem()->isSelected())
+        selected = static_cast<size_t>(clbInteractive->currentRow());
+    const std::optional<size_t> next = nextMasterCommand(checked, selected);
+    if (!next)
+        return;
+    clbInteractive->setCurrentRow(static_cast<int>(*next));
+    mDataSend->setPlainText(clbInteractive->item(static_cast<int>(*next))->text());
+}
+
+void SerialTerminalPage::answerAsSlave() {
+    if (!cbInteractive->isChecked() || cbMaster->isChecked() || vleInteractive->rowCount() < 1 ||
+        m_decoder.buffer().empty())
+        return;
+    const std::vector<SlaveAnswerRow> rows = slaveRows();
+    const std::optional<size_t> row = m_responder.answerOnIdle(
+        m_decoder.buffer().bytes(), rows, cbSendBinary->isChecked(), convertHexText);
+    if (!row)
+        return;
+    vleInteractive->setCurrentCell(static_cast<int>(*row), 0);
+    mDataSend->setPlainText(qs(rows[*row].answer));
+    sendData();
+}
+
+// ---- settings ----------------------------------------------------------------------
+
+void SerialTerminalPage::restoreAnalysisSettings() {
+    runHandler(m_services.dialogs, [&] {
+        const IniFile ini = m_services.settings();
+        m_vars = readVariableScheme(ini);
+        showVariables();
+        for (const std::string& command : readMasterCommands(ini)) {
+            auto* item = new QListWidgetItem(qs(command), clbInteractive);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        if (const auto rows = readSlaveAnswers(ini))
+            setSlaveRows(*rows);
+    });
+    // The memory start takes effect with the page's settings only while the
+    // memory map is chosen.
+    int32_t start = 0;
+    if (rbMemMap->isChecked())
+        start = tryHexTextToInt(leMemStart->text().toStdString()).value_or(0);
+    m_services.state.memMapStart = start;
+    m_analysis.memMapStart = start;
+}

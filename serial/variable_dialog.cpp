@@ -1,0 +1,125 @@
+#include "serial/variable_dialog.h"
+
+#include "app/dialogs.h"
+#include "serial/variable_form.h"
+
+namespace {
+
+template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+// Typed letters become capitals, as the hexadecimal edits show them.
+void upperCase(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int pos = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(pos);
+        }
+    });
+}
+
+} // namespace
+
+TfrmVar::TfrmVar(Dialogs& dialogs, const EditedVariable& record, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_record(record) {
+    setObjectName(QStringLiteral("frmVar"));
+    setWindowTitle(QStringLiteral("frmVar"));
+    setFixedSize(300, 250);
+
+    label(this, QStringLiteral("编号："), QRect(8, 10, 100, 22));
+    edVarSeq = make<QLineEdit>(this, "edVarSeq", QRect(112, 10, 176, 22));
+    edVarSeq->setReadOnly(true);
+    label(this, QStringLiteral("变量名："), QRect(8, 38, 100, 22));
+    edVarName = make<QLineEdit>(this, "edVarName", QRect(112, 38, 176, 22));
+    edVarName->setMaxLength(static_cast<int>(kMaxVariableNameLength));
+    label(this, QStringLiteral("数据类型："), QRect(8, 66, 100, 22));
+    cbVarType = make<QComboBox>(this, "cbVarType", QRect(112, 66, 176, 22));
+    cbVarType->addItems({"char", "int", "long", "float", "double", "Bit Mask(8 bits)", "Array"});
+    label(this, QStringLiteral("偏移量(HEX)："), QRect(8, 94, 100, 22));
+    edVarOffset = make<QLineEdit>(this, "edVarOffset", QRect(112, 94, 176, 22));
+    edVarOffset->setMaxLength(4);
+    upperCase(edVarOffset);
+    lMask = make<QLabel>(this, "lMask", QRect(8, 122, 100, 22));
+    lMask->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edVarMask = make<QLineEdit>(this, "edVarMask", QRect(112, 122, 176, 22));
+    edVarMask->setMaxLength(2);
+    upperCase(edVarMask);
+    label(this, QStringLiteral("显示方式："), QRect(8, 150, 100, 22));
+    cbVarRadix = make<QComboBox>(this, "cbVarRadix", QRect(112, 150, 176, 22));
+    cbVarRadix->addItems(
+        {QStringLiteral("十六进制"), QStringLiteral("十进制"), QStringLiteral("二进制")});
+    cbVarChecked = make<QCheckBox>(this, "cbVarChecked", QRect(112, 178, 176, 22));
+    cbVarChecked->setText(QStringLiteral("监视该变量"));
+    btnVarOk = make<QPushButton>(this, "btnVarOk", QRect(40, 212, 100, 28));
+    btnVarOk->setText(QStringLiteral("确   定"));
+    btnVarOk->setDefault(true);
+    btnVarCancel = make<QPushButton>(this, "btnVarCancel", QRect(160, 212, 100, 28));
+    btnVarCancel->setText(QStringLiteral("取   消"));
+
+    connect(cbVarType, &QComboBox::activated, this, &TfrmVar::cbVarTypeSelect);
+    connect(btnVarOk, &QPushButton::clicked, this, &TfrmVar::btnVarOkClick);
+    connect(btnVarCancel, &QPushButton::clicked, this, &TfrmVar::btnVarCancelClick);
+    FormShow();
+}
+
+void TfrmVar::FormShow() {
+    const VarFormView view = varFormShow(m_record);
+    edVarSeq->setText(QString::fromStdString(view.edVarSeq));
+    edVarName->setText(QString::fromStdString(view.edVarName));
+    cbVarType->setCurrentIndex(view.cbVarType);
+    edVarOffset->setText(QString::fromStdString(view.edVarOffset));
+    edVarMask->setText(QString::fromStdString(view.edVarMask));
+    lMask->setText(QString::fromStdString(view.lMask));
+    edVarMask->setEnabled(view.edVarMaskEnabled);
+    cbVarRadix->setCurrentIndex(view.cbVarRadix);
+    cbVarRadix->setEnabled(view.cbVarRadixEnabled);
+    cbVarChecked->setChecked(view.cbVarChecked);
+}
+
+void TfrmVar::cbVarTypeSelect(int index) {
+    const VarTypeChoice choice = varTypeSelected(index);
+    edVarMask->setText(QString::fromStdString(choice.edVarMask));
+    lMask->setText(QString::fromStdString(choice.lMask));
+    edVarMask->setEnabled(choice.edVarMaskEnabled);
+    if (choice.cbVarRadix)
+        cbVarRadix->setCurrentIndex(*choice.cbVarRadix);
+    cbVarRadix->setEnabled(choice.cbVarRadixEnabled);
+}
+
+void TfrmVar::btnVarOkClick() {
+    VarFormInput input;
+    input.edVarSeq = edVarSeq->text().toStdString();
+    input.edVarName = edVarName->text().toStdString();
+    input.cbVarType = cbVarType->currentIndex();
+    input.edVarOffset = edVarOffset->text().toStdString();
+    input.edVarMask = edVarMask->text().toStdString();
+    input.cbVarRadix = cbVarRadix->currentIndex();
+    input.cbVarChecked = cbVarChecked->isChecked();
+    const auto result = readVarForm(input);
+    if (const auto* failure = std::get_if<FormFailure>(&result)) {
+        m_dialogs.message(QString::fromStdString(failure->message), QStringLiteral("错误"),
+                          MsgIcon::Error);
+        if (auto* w = findChild<QWidget*>(QString::fromStdString(failure->focus)))
+            w->setFocus();
+        return;
+    }
+    m_record = std::get<EditedVariable>(result);
+    accept();
+}
+
+void TfrmVar::btnVarCancelClick() {
+    reject();
+}
