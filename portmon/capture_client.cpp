@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -57,7 +59,24 @@ std::string lastLine(std::string text) {
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
+// The runtime folder when it is the user's own and closed to others.
+bool usableRuntimeFolder(const std::string& socketPath, uid_t uid) {
+    struct stat st {};
+    const std::string folder = socketPath.substr(0, socketPath.rfind('/'));
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+           (st.st_mode & 077) == 0;
+}
+
 } // namespace
+
+std::string findAgent(const std::string& executableDir) {
+    for (const std::string& path :
+         {executableDir + "/zantrel-portmond", std::string(ZANTREL_AGENT_INSTALLED)}) {
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
 
 std::vector<uint8_t> encodePortSelection(uint32_t mask, const PortTable& table) {
     std::vector<uint8_t> out(kPortSelectionSize, 0);
@@ -87,11 +106,21 @@ CaptureClient::~CaptureClient() {
 std::optional<CaptureError> CaptureClient::start(const StartOptions& options) {
     stop();
     const uid_t uid = getuid();
-    const std::string socketPath =
-        options.socketPath.empty() ? defaultSocketPath(uid) : options.socketPath;
     char resolved[PATH_MAX];
     if (!realpath(options.agentPath.c_str(), resolved))
         return CaptureError{kLoadFailedMessage, options.agentPath + ": " + std::strerror(errno)};
+    std::string socketPath = options.socketPath;
+    if (socketPath.empty()) {
+        socketPath = defaultSocketPath(uid);
+        if (!usableRuntimeFolder(socketPath, uid)) {
+            std::string folder =
+                (std::filesystem::temp_directory_path() / "zantrel-portmon-XXXXXX").string();
+            if (!mkdtemp(folder.data()))
+                return CaptureError{kLoadFailedMessage, folder + ": " + std::strerror(errno)};
+            m_tempFolder = folder;
+            socketPath = folder + "/agent.sock";
+        }
+    }
     const bool viaPkexec = options.usePkexec.value_or(geteuid() != 0);
     std::vector<std::string> args;
     if (viaPkexec)
@@ -218,6 +247,7 @@ std::optional<CaptureError> CaptureClient::connectTo(const std::string& socketPa
                                       std::strerror(greeting.error)};
     }
     m_fd = fd;
+    m_socketPath = socketPath;
     return std::nullopt;
 }
 
@@ -236,6 +266,13 @@ void CaptureClient::stop() {
         }
         m_agent = -1;
     }
+    if (!m_tempFolder.empty()) {
+        // The agent removes its socket; a killed one may leave it behind.
+        unlink((m_tempFolder + "/agent.sock").c_str());
+        rmdir(m_tempFolder.c_str());
+        m_tempFolder.clear();
+    }
+    m_socketPath.clear();
 }
 
 CaptureClient::Reply CaptureClient::request(uint32_t code, const std::vector<uint8_t>& input) {

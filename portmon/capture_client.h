@@ -33,20 +33,24 @@ struct PortTable {
 };
 
 struct CaptureFilter {
-    std::string include = "*"; // stored as given; at most 127 bytes are sent
+    std::string include = "*"; // at most 128 bytes are sent
     std::string exclude;
     bool recordReads = true;
     bool recordWrites = true;
 };
 
 struct StartOptions {
-    std::string agentPath;  // the zantrel-portmond executable
-    std::string socketPath; // empty: the user's runtime folder
+    std::string agentPath;  // the zantrel-portmond executable (see findAgent)
+    std::string socketPath; // empty: the user's runtime folder, else a private temporary one
     std::string pkexecPath = "pkexec";
     int readyTimeoutMs = 120000; // pkexec waits for the user's password
     // Through pkexec, or directly; unset: directly only when already root.
     std::optional<bool> usePkexec;
 };
+
+// The agent beside the program (a build or a portable copy), else the
+// installed one; empty when neither exists.
+std::string findAgent(const std::string& executableDir);
 
 // Request encodings, shared with tests.
 std::vector<uint8_t> encodePortSelection(uint32_t mask, const PortTable& table);
@@ -91,11 +95,14 @@ public:
     Reply fetchRecords();
 
     pid_t agentPid() const { return m_agent; }
+    const std::string& socketPath() const { return m_socketPath; }
 
 private:
     Selection select(uint32_t code, uint32_t mask, const PortTable& table);
     int m_fd = -1;
     pid_t m_agent = -1;
+    std::string m_socketPath;
+    std::string m_tempFolder; // made for the socket when the user has no runtime folder
 };
 
 } // namespace portmon

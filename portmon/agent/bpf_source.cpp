@@ -113,6 +113,8 @@ bool BpfSource::watch(const std::vector<uint32_t>& devices, std::string& error) 
             return false;
         }
     }
+    m_watching = !devices.empty();
+    setEnabled(m_enabled);
     return true;
 }
 

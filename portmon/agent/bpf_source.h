@@ -29,6 +29,8 @@ private:
     void setSetting(uint32_t index, uint32_t value);
     ::portmon_bpf* m_skel = nullptr;
     ::ring_buffer* m_ring = nullptr;
+    bool m_enabled = false;
+    bool m_watching = false;
 };
 
 } // namespace portmon

@@ -105,7 +105,9 @@ bool writeAll(int fd, const void* buffer, size_t size) {
 } // namespace
 
 CaptureSession::CaptureSession(CaptureSource& source)
-    : m_source(source), m_monoToUnixNs(monotonicToUnixNs()) {}
+    : m_source(source), m_monoToUnixNs(monotonicToUnixNs()) {
+    m_source.setDataLength(m_dataLength);
+}
 
 int CaptureSession::handle(uint32_t code, const std::vector<uint8_t>& input,
                            std::vector<uint8_t>& output) {
@@ -245,7 +247,7 @@ void CaptureSession::onEvent(const pm_event& e) {
     const bool isWrite = e.op == PM_WRITE || e.op == PM_WRITEV;
     const std::span<const uint8_t> data(
         e.data, std::min({e.data_len, m_dataLength, static_cast<uint32_t>(PM_MAX_DATA)}));
-    const std::span<const uint8_t> arg(e.arg, e.arg_valid ? PM_ARG_SIZE : 0);
+    const std::span<const uint8_t> arg(e.arg, std::min<size_t>(e.arg_valid, PM_ARG_SIZE));
 
     if (e.phase == PM_ENTRY) {
         std::string port;
@@ -264,7 +266,7 @@ void CaptureSession::onEvent(const pm_event& e) {
             } else if (e.cmd == 0x540B) {
                 static const char* const kQueues[] = {"TCIFLUSH", "TCOFLUSH", "TCIOFLUSH"};
                 content = e.arg_value < 3 ? kQueues[e.arg_value] : std::to_string(e.arg_value);
-            } else if ((e.cmd == 0x5416 || e.cmd == 0x5417 || e.cmd == 0x5418) && e.arg_valid) {
+            } else if ((e.cmd == 0x5416 || e.cmd == 0x5417 || e.cmd == 0x5418) && arg.size() >= 4) {
                 content = describeModemLines(u32At({e.arg, e.arg + 4}, 0));
             }
         } else if (isWrite) {
@@ -294,7 +296,7 @@ void CaptureSession::onEvent(const pm_event& e) {
         if (ioctlGetsTermios(e.cmd)) {
             if (auto s = describeTermios(arg))
                 content = *s;
-        } else if (e.cmd == 0x5415 && e.arg_valid) {
+        } else if (e.cmd == 0x5415 && arg.size() >= 4) {
             content = describeModemLines(u32At({e.arg, e.arg + 4}, 0));
         }
     }

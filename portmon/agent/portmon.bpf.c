@@ -71,8 +71,9 @@ struct pending_call {
     u64 time_ns;
 };
 
+/* LRU: a call whose exit never comes (capture switched off in between) ages out. */
 struct {
-    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(type, BPF_MAP_TYPE_LRU_HASH);
     __uint(max_entries, 8192);
     __type(key, u32);
     __type(value, struct pending_call);
@@ -150,10 +151,18 @@ static __always_inline void copy_user(struct pm_event* e, u64 buf, u64 length) {
         e->data_len = n;
 }
 
+/* The argument as termios2, termios or int, whichever can be read: a smaller
+   object may end at the end of a page. */
 static __always_inline void copy_arg(struct pm_event* e, u64 arg) {
     e->arg_value = arg;
-    if (arg && bpf_probe_read_user(e->arg, PM_ARG_SIZE, (const void*)arg) == 0)
-        e->arg_valid = 1;
+    if (!arg)
+        return;
+    if (bpf_probe_read_user(e->arg, PM_ARG_SIZE, (const void*)arg) == 0)
+        e->arg_valid = PM_ARG_SIZE;
+    else if (bpf_probe_read_user(e->arg, 36, (const void*)arg) == 0)
+        e->arg_valid = 36;
+    else if (bpf_probe_read_user(e->arg, 4, (const void*)arg) == 0)
+        e->arg_valid = 4;
 }
 
 static __always_inline u8 op_of(long id) {
@@ -229,6 +238,8 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
 
 SEC("raw_tracepoint/sys_exit")
 int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
+    if (!setting(PM_SETTING_ENABLED))
+        return 0;
     u32 tid = (u32)bpf_get_current_pid_tgid();
     struct pending_call* found = bpf_map_lookup_elem(&pending, &tid);
     if (!found)

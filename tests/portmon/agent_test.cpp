@@ -8,6 +8,7 @@
 #include <map>
 #include <pty.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -205,6 +206,33 @@ TEST_F(AgentTest, TheAgentLeavesWithItsClient) {
     client.stop();
     EXPECT_NE(kill(agent, 0), 0) << "agent still running";
     EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+}
+
+TEST_F(AgentTest, WithoutASocketPathThePlaceIsPrivate) {
+    client.stop();
+    StartOptions options;
+    options.agentPath = ZANTREL_PORTMOND;
+    options.usePkexec = false;
+    ASSERT_EQ(client.start(options), std::nullopt);
+    const std::string socket = client.socketPath();
+    const std::string folder = socket.substr(0, socket.rfind('/'));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 077, 0u) << folder;
+    ASSERT_EQ(stat(socket.c_str(), &st), 0) << socket;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(client.startCapture(), 0);
+    client.stop();
+    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+}
+
+TEST(FindAgent, BesideTheProgramFirst) {
+    TempDir dir;
+    EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond"));
+    writeFileBytes(dir.file("zantrel-portmond"), "#!/bin/sh\n");
+    EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond")) << "not executable";
+    chmod(dir.file("zantrel-portmond").c_str(), 0755);
+    EXPECT_EQ(findAgent(dir.path()), dir.file("zantrel-portmond"));
 }
 
 } // namespace

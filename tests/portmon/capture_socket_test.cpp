@@ -54,7 +54,7 @@ pm_event withIoctl(pm_event e, uint32_t cmd, const std::vector<uint8_t>& arg, ui
     e.arg_value = value;
     if (!arg.empty()) {
         std::memcpy(e.arg, arg.data(), std::min(arg.size(), sizeof e.arg));
-        e.arg_valid = 1;
+        e.arg_valid = static_cast<uint8_t>(std::min(arg.size(), sizeof e.arg));
     }
     return e;
 }
@@ -213,6 +213,58 @@ TEST_F(CaptureSocketTest, CompletionsFindTheirRequestWhenThreadsInterleave) {
     EXPECT_EQ(records[2].text, "\t\t\tEAGAIN\t");
     EXPECT_EQ(records[3].sequence, 1u);
     EXPECT_EQ(records[3].text, "\t\t\tSUCCESS\t42");
+}
+
+TEST_F(CaptureSocketTest, IoctlDetails) {
+    connectAndWatch();
+    auto u32 = [](uint32_t v) {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    std::vector<uint8_t> termiosOnly = termios115200();
+    termiosOnly.resize(36);
+    struct Case {
+        uint32_t cmd;
+        std::vector<uint8_t> argAtEntry, argAtExit;
+        uint64_t value;
+        int64_t result;
+        std::string request, content, completion;
+    };
+    const Case cases[] = {
+        {0x540B, {}, {}, 2, 0, "IRP_MJ_DEVICE_CONTROL TCFLSH", "TCIOFLUSH", "\t\t\tSUCCESS\t"},
+        {0x5415,
+         {},
+         u32(0x026),
+         0,
+         0,
+         "IRP_MJ_DEVICE_CONTROL TIOCMGET",
+         "",
+         "\t\t\tSUCCESS\tDTR RTS CTS"},
+        {0x5416, u32(0x002), {}, 0, 0, "IRP_MJ_DEVICE_CONTROL TIOCMBIS", "DTR", "\t\t\tSUCCESS\t"},
+        // A termios read at exit with only its 36 bytes readable.
+        {0x5401,
+         {},
+         termiosOnly,
+         0,
+         0,
+         "IRP_MJ_DEVICE_CONTROL TCGETS",
+         "",
+         "\t\t\tSUCCESS\t115200 8N1, no flow control"},
+        // A failed get has nothing to show.
+        {0x5401, {}, termiosOnly, 0, -5, "IRP_MJ_DEVICE_CONTROL TCGETS", "", "\t\t\tEIO\t"},
+        {0x1234, {}, {}, 0, -25, "IRP_MJ_DEVICE_CONTROL 0x00001234", "", "\t\t\tENOTTY\t"},
+    };
+    for (const auto& c : cases) {
+        source.push(withIoctl(makeEvent(PM_IOCTL, PM_ENTRY, 5, pty.dev, "io"), c.cmd, c.argAtEntry,
+                              c.value));
+        source.push(withIoctl(makeEvent(PM_IOCTL, PM_EXIT, 5, pty.dev, "io", c.result), c.cmd,
+                              c.argAtExit, c.value));
+        const auto records = fetchAll();
+        ASSERT_EQ(records.size(), 2u) << c.request;
+        EXPECT_EQ(records[0].text, "io:4711\t" + c.request + "\t" + pty.name + "\t\t" + c.content);
+        EXPECT_EQ(records[1].text, c.completion) << c.request;
+    }
 }
 
 TEST_F(CaptureSocketTest, FilterDecidesWhichRequestsAndCompletionsAppear) {
