@@ -2,6 +2,11 @@
 
 // The port monitor page's way to the capture agent: starting it (directly as
 // root, else through pkexec), the requests it answers, and stopping it.
+//
+// One object per agent, used from one thread at a time. start() blocks while
+// pkexec asks for the password (run it off the GUI thread); the requests are
+// answered at once. A fetched buffer is read with parseRecords and
+// splitFields, its time stamps with unixMsFromFileTime (capture_records.h).
 
 #include "portmon/capture_records.h"
 #include "portmon/protocol.h"

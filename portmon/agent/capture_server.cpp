@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,6 +46,16 @@ std::string cString(const uint8_t* p, size_t size) {
     const void* nul = std::memchr(p, 0, size);
     return std::string(reinterpret_cast<const char*>(p),
                        nul ? static_cast<const uint8_t*>(nul) - p : size);
+}
+
+// A field taken from outside (a process name, a port name) with its control
+// characters replaced, so that a TAB in it cannot make up another field.
+std::string fieldText(const uint8_t* p, size_t size) {
+    std::string text = cString(p, size);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
 }
 
 int64_t monotonicToUnixNs() {
@@ -101,6 +112,20 @@ bool writeAll(int fd, const void* buffer, size_t size) {
     }
     return true;
 }
+
+// Acts on the file system as the given user for its lifetime: the socket is
+// made by, and belongs to, the user, and nothing at a path the user chose is
+// touched with root's rights (no chown that a symlink could redirect).
+class FsUid {
+public:
+    explicit FsUid(uid_t uid) : m_old(static_cast<uid_t>(setfsuid(uid))) {}
+    ~FsUid() { setfsuid(m_old); }
+    FsUid(const FsUid&) = delete;
+    FsUid& operator=(const FsUid&) = delete;
+
+private:
+    uid_t m_old;
+};
 
 } // namespace
 
@@ -178,7 +203,7 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
         const std::string name = cString(input.data() + 4 + i * kPortNameSize, kPortNameSize);
         const uint32_t dev = name.empty() ? 0 : deviceOf(name);
         if (dev != 0 && !names.count(dev)) {
-            names[dev] = name;
+            names[dev] = fieldText(input.data() + 4 + i * kPortNameSize, kPortNameSize);
             granted |= 1u << i;
         }
     }
@@ -254,7 +279,7 @@ void CaptureSession::onEvent(const pm_event& e) {
         for (const auto& t : m_portNames)
             if (auto it = t.find(e.dev); it != t.end())
                 port = it->second;
-        const std::string app = cString(reinterpret_cast<const uint8_t*>(e.comm), sizeof e.comm) +
+        const std::string app = fieldText(reinterpret_cast<const uint8_t*>(e.comm), sizeof e.comm) +
                                 ':' + std::to_string(e.tgid);
         std::string request = opName(e.op);
         std::string content;
@@ -314,24 +339,29 @@ CaptureServer::CaptureServer(CaptureSource& source, ServerOptions options)
 CaptureServer::~CaptureServer() {
     if (m_listenFd >= 0) {
         close(m_listenFd);
+        const FsUid asUser(m_options.allowedUid);
         unlink(m_options.socketPath.c_str());
     }
 }
 
 std::string CaptureServer::listen() {
+    const FsUid asUser(m_options.allowedUid);
     const std::string& path = m_options.socketPath;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path)
         return "socket path too long or empty: " + path;
-    // The folder must belong to the user (or root) and be closed to others,
-    // so that nobody else can put anything at the path we create as root.
+    // The folder must belong to the user (or root, or an unprivileged agent
+    // itself) and be closed to others, so that nobody else can put anything
+    // at the path.
     const std::string folder = path.substr(0, path.rfind('/') == 0 ? 1 : path.rfind('/'));
     struct stat st {};
     if (path.rfind('/') == std::string::npos || lstat(folder.c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode))
         return "socket folder missing: " + folder;
-    if ((st.st_uid != m_options.allowedUid && st.st_uid != 0) || (st.st_mode & 022))
+    const bool trustedOwner =
+        st.st_uid == m_options.allowedUid || st.st_uid == 0 || st.st_uid == geteuid();
+    if (!trustedOwner || (st.st_mode & 022))
         return "socket folder " + folder + " is open to other users";
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
@@ -345,8 +375,7 @@ std::string CaptureServer::listen() {
     const mode_t old = umask(0177);
     const int rc = bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     umask(old);
-    if (rc != 0 || chown(path.c_str(), m_options.allowedUid, static_cast<gid_t>(-1)) != 0 ||
-        chmod(path.c_str(), 0600) != 0 || ::listen(m_listenFd, 4) != 0) {
+    if (rc != 0 || ::listen(m_listenFd, 4) != 0) {
         const std::string reason = std::strerror(errno);
         close(m_listenFd);
         m_listenFd = -1;

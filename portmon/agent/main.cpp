@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace {
@@ -32,8 +33,11 @@ bool parseUid(const char* text, uid_t& uid) {
 }
 
 // A signal ends the agent; the socket goes with it (unlink is safe in a handler).
+// The path is the user's choice: it is removed with the user's rights only.
 char g_socketPath[108];
+uid_t g_user = 0;
 void onSignal(int) {
+    setfsuid(g_user);
     if (g_socketPath[0])
         unlink(g_socketPath);
     _exit(0);
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
     error = server.listen();
     if (!error.empty())
         return fail(4, error);
+    g_user = uid;
     std::snprintf(g_socketPath, sizeof g_socketPath, "%s", socketPath.c_str());
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         std::signal(sig, onSignal);

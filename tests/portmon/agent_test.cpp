@@ -85,12 +85,10 @@ struct Row {
 class AgentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "the capture agent needs root to load its BPF programs";
         StartOptions options;
         options.agentPath = ZANTREL_PORTMOND;
         options.socketPath = dir.file("agent.sock");
-        options.usePkexec = false;
+        options.usePkexec = false; // a test never waits for a password
         options.readyTimeoutMs = 20000;
         if (auto error = client.start(options)) {
             ASSERT_NE(error->reason.find("kernel refused"), std::string::npos)

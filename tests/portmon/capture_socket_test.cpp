@@ -198,6 +198,14 @@ TEST_F(CaptureSocketTest, RequestsAndCompletionsBecomeRecords) {
     }
 }
 
+TEST_F(CaptureSocketTest, ControlCharactersInNamesCannotMakeUpFields) {
+    connectAndWatch();
+    source.push(makeEvent(PM_CLOSE, PM_ENTRY, 1, pty.dev, "a\tb\nc"));
+    const auto records = fetchAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "a?b?c:4711\tIRP_MJ_CLOSE\t" + pty.name + "\t\t");
+}
+
 TEST_F(CaptureSocketTest, CompletionsFindTheirRequestWhenThreadsInterleave) {
     connectAndWatch();
     const uint32_t d = pty.dev;
@@ -386,7 +394,12 @@ TEST_F(CaptureSocketTest, LargeBacklogComesInWholeRecordsInOrder) {
 }
 
 TEST_F(CaptureSocketTest, AnotherUidIsRefusedAndTheAgentKeepsWaiting) {
-    startServer(getuid() + 1, 500);
+    const uid_t other = getuid() + 1;
+    // The agent makes the socket as the user it serves: let that one in.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.path().c_str(), other, other), 0);
+    }
+    startServer(other, 500);
     auto error = client.connectTo(socketPath);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, kLoadFailedMessage);
@@ -452,6 +465,29 @@ TEST_F(CaptureSocketTest, PeerOfAnotherUidIsRefusedEvenWhenTheModeLetsItIn) {
     EXPECT_EQ(connectAs(nobody, socketPath), 101) << "the peer's uid is checked";
     // The rightful user still gets in afterwards.
     EXPECT_EQ(client.connectTo(socketPath), std::nullopt);
+}
+
+TEST(CaptureServerListen, MakesTheSocketAsTheUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    TempDir dir;
+    const uid_t user = 65534;
+    ASSERT_EQ(chown(dir.path().c_str(), user, user), 0);
+    FakeCaptureSource source;
+    {
+        CaptureServer server(source, {dir.file("s"), user, 100});
+        ASSERT_EQ(server.listen(), "");
+        struct stat st {};
+        ASSERT_EQ(lstat(dir.file("s").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, user);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // A path the user cannot write to is refused rather than made with root's rights.
+    TempDir rootOnly;
+    ASSERT_EQ(chmod(rootOnly.path().c_str(), 0755), 0);
+    CaptureServer server(source, {rootOnly.file("s"), user, 100});
+    EXPECT_NE(server.listen().find("Permission denied"), std::string::npos);
+    EXPECT_NE(access(rootOnly.file("s").c_str(), F_OK), 0);
 }
 
 TEST(CaptureServerListen, RefusesUnsafePlaces) {
