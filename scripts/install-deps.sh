@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libgmp-dev
     fonts-wqy-microhei xvfb xauth
     srecord rhash
-    clang libfuzzer-14-dev
+    clang libfuzzer-14-dev libbpf-dev bpftool linux-libc-dev policykit-1
 )
 
 missing=()

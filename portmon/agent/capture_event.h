@@ -1,0 +1,37 @@
+#ifndef ZANTREL_PORTMON_CAPTURE_EVENT_H
+#define ZANTREL_PORTMON_CAPTURE_EVENT_H
+
+/* One event of the kernel side, as it travels through the ring buffer. Shared
+   by the BPF program (C) and the agent (C++). */
+
+#define PM_MAX_DATA 8192
+#define PM_ARG_SIZE 44 /* struct termios2, the largest ioctl argument decoded */
+
+enum pm_op { PM_OPEN = 1, PM_READ, PM_WRITE, PM_IOCTL, PM_CLOSE, PM_READV, PM_WRITEV };
+enum pm_phase { PM_ENTRY = 0, PM_EXIT = 1 };
+
+struct pm_event {
+    unsigned long long time_ns; /* CLOCK_MONOTONIC */
+    unsigned int tgid;
+    unsigned int tid;
+    unsigned int dev; /* kernel encoding: major << 20 | minor */
+    unsigned char op;
+    unsigned char phase;
+    unsigned char arg_valid; /* arg holds PM_ARG_SIZE bytes read from the ioctl argument */
+    unsigned char pad;
+    long long result;
+    unsigned long long arg_value; /* the ioctl argument itself */
+    unsigned int cmd;
+    unsigned int data_len; /* bytes in data */
+    unsigned int full_len; /* bytes the call asked for or moved */
+    char comm[16];
+    unsigned char arg[PM_ARG_SIZE];
+    unsigned char data[PM_MAX_DATA];
+};
+
+/* Index of the settings array map. */
+#define PM_SETTING_DATA_LENGTH 0
+#define PM_SETTING_ENABLED 1
+#define PM_SETTINGS 2
+
+#endif

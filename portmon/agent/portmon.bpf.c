@@ -1,0 +1,277 @@
+// Kernel side of the capture agent. Two raw tracepoints, at syscall entry and
+// exit, keep only the calls on watched character devices (their device number
+// is in the map "watched") and hand them to the agent through a ring buffer.
+//
+// Raw tracepoints rather than fentry/fexit: they need no "tracing" program
+// type (absent from kernels built without direct ftrace calls) and, unlike
+// syscall tracepoints, no tracefs mounted; CO-RE needs only the kernel's BTF.
+#include "vmlinux.h"
+
+#include <bpf/bpf_core_read.h>
+#include <bpf/bpf_helpers.h>
+#include <bpf/bpf_tracing.h>
+
+#include "capture_event.h"
+
+char LICENSE[] SEC("license") = "GPL";
+
+#if defined(__TARGET_ARCH_x86)
+#define NR_read 0
+#define NR_write 1
+#define NR_open 2
+#define NR_close 3
+#define NR_ioctl 16
+#define NR_readv 19
+#define NR_writev 20
+#define NR_openat 257
+#define NR_openat2 437
+#elif defined(__TARGET_ARCH_arm64)
+#define NR_read 63
+#define NR_write 64
+#define NR_open (-1)
+#define NR_close 57
+#define NR_ioctl 29
+#define NR_readv 65
+#define NR_writev 66
+#define NR_openat 56
+#define NR_openat2 437
+#else
+#error "syscall numbers of this architecture are missing"
+#endif
+
+struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(max_entries, 64);
+    __type(key, u32);   /* device number, kernel encoding */
+    __type(value, u32); /* unused */
+} watched SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_ARRAY);
+    __uint(max_entries, PM_SETTINGS);
+    __type(key, u32);
+    __type(value, u32);
+} settings SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_PERCPU_ARRAY);
+    __uint(max_entries, 1);
+    __type(key, u32);
+    __type(value, u64);
+} dropped SEC(".maps");
+
+/* Calls in progress, by thread: what their exit needs to know. */
+struct pending_call {
+    u32 dev; /* 0 for an open: the device is known only once the fd exists */
+    u32 op;
+    u32 cmd;
+    u32 pad;
+    u64 arg; /* user buffer, iovec array or ioctl argument */
+    u64 count;
+    u64 time_ns;
+};
+
+/* LRU: a call whose exit never comes (capture switched off in between) ages out. */
+struct {
+    __uint(type, BPF_MAP_TYPE_LRU_HASH);
+    __uint(max_entries, 8192);
+    __type(key, u32);
+    __type(value, struct pending_call);
+} pending SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_RINGBUF);
+    __uint(max_entries, 8 << 20);
+} events SEC(".maps");
+
+static __always_inline u32 setting(u32 index) {
+    u32* v = bpf_map_lookup_elem(&settings, &index);
+    return v ? *v : 0;
+}
+
+/* The device of the file behind a descriptor of the current task, when it is
+   watched; 0 otherwise. */
+static __always_inline u32 watched_dev_of_fd(long fdnum) {
+    if (fdnum < 0)
+        return 0;
+    struct task_struct* task = (struct task_struct*)bpf_get_current_task();
+    struct fdtable* fdt = BPF_CORE_READ(task, files, fdt);
+    if (!fdt || (unsigned long)fdnum >= BPF_CORE_READ(fdt, max_fds))
+        return 0;
+    struct file** fds = BPF_CORE_READ(fdt, fd);
+    struct file* file = 0;
+    if (bpf_probe_read_kernel(&file, sizeof(file), &fds[fdnum]) != 0 || !file)
+        return 0;
+    u32 dev = BPF_CORE_READ(file, f_inode, i_rdev);
+    if (dev == 0 || !bpf_map_lookup_elem(&watched, &dev))
+        return 0;
+    return dev;
+}
+
+static __always_inline void count_drop(void) {
+    u32 zero = 0;
+    u64* n = bpf_map_lookup_elem(&dropped, &zero);
+    if (n)
+        __sync_fetch_and_add(n, 1);
+}
+
+static __always_inline struct pm_event* new_event(u32 dev, u8 op, u8 phase, u64 time_ns) {
+    struct pm_event* e = bpf_ringbuf_reserve(&events, sizeof(*e), 0);
+    if (!e) {
+        count_drop();
+        return 0;
+    }
+    u64 id = bpf_get_current_pid_tgid();
+    e->time_ns = time_ns;
+    e->tgid = id >> 32;
+    e->tid = (u32)id;
+    e->dev = dev;
+    e->op = op;
+    e->phase = phase;
+    e->arg_valid = 0;
+    e->pad = 0;
+    e->result = 0;
+    e->arg_value = 0;
+    e->cmd = 0;
+    e->data_len = 0;
+    e->full_len = 0;
+    bpf_get_current_comm(e->comm, sizeof(e->comm));
+    return e;
+}
+
+/* Copies at most the data length the agent set (never above PM_MAX_DATA). */
+static __always_inline void copy_user(struct pm_event* e, u64 buf, u64 length) {
+    u64 max = setting(PM_SETTING_DATA_LENGTH);
+    u64 n = length < max ? length : max;
+    e->full_len = length;
+    if (n == 0 || n > PM_MAX_DATA)
+        return;
+    barrier_var(n); /* keep the checked register the one passed on */
+    if (bpf_probe_read_user(e->data, n, (const void*)buf) == 0)
+        e->data_len = n;
+}
+
+/* The argument as termios2, termios or int, whichever can be read: a smaller
+   object may end at the end of a page. */
+static __always_inline void copy_arg(struct pm_event* e, u64 arg) {
+    e->arg_value = arg;
+    if (!arg)
+        return;
+    if (bpf_probe_read_user(e->arg, PM_ARG_SIZE, (const void*)arg) == 0)
+        e->arg_valid = PM_ARG_SIZE;
+    else if (bpf_probe_read_user(e->arg, 36, (const void*)arg) == 0)
+        e->arg_valid = 36;
+    else if (bpf_probe_read_user(e->arg, 4, (const void*)arg) == 0)
+        e->arg_valid = 4;
+}
+
+static __always_inline u8 op_of(long id) {
+    switch (id) {
+    case NR_read:
+        return PM_READ;
+    case NR_write:
+        return PM_WRITE;
+    case NR_close:
+        return PM_CLOSE;
+    case NR_ioctl:
+        return PM_IOCTL;
+    case NR_readv:
+        return PM_READV;
+    case NR_writev:
+        return PM_WRITEV;
+    case NR_openat:
+    case NR_openat2:
+        return PM_OPEN;
+    }
+    if (NR_open >= 0 && id == NR_open)
+        return PM_OPEN;
+    return 0;
+}
+
+SEC("raw_tracepoint/sys_enter")
+int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
+    long id = (long)ctx->args[1];
+    u8 op = op_of(id);
+    if (!op || !setting(PM_SETTING_ENABLED))
+        return 0;
+    struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
+    u64 p1 = PT_REGS_PARM1_CORE_SYSCALL(regs);
+    u64 p2 = PT_REGS_PARM2_CORE_SYSCALL(regs);
+    u64 p3 = PT_REGS_PARM3_CORE_SYSCALL(regs);
+    u64 now = bpf_ktime_get_ns();
+    u32 tid = (u32)bpf_get_current_pid_tgid();
+    struct pending_call call = {.op = op, .arg = p2, .count = p3, .time_ns = now};
+
+    if (op == PM_OPEN) {
+        /* Which device it is shows only at exit, from the new descriptor. */
+        bpf_map_update_elem(&pending, &tid, &call, BPF_ANY);
+        return 0;
+    }
+    u32 dev = watched_dev_of_fd((long)p1);
+    if (!dev)
+        return 0;
+    call.dev = dev;
+    if (op == PM_IOCTL) {
+        call.cmd = (u32)p2;
+        call.arg = p3;
+    }
+    bpf_map_update_elem(&pending, &tid, &call, BPF_ANY);
+
+    struct pm_event* e = new_event(dev, op, PM_ENTRY, now);
+    if (!e)
+        return 0;
+    if (op == PM_WRITE) {
+        copy_user(e, p2, p3);
+    } else if (op == PM_WRITEV && p3 > 0) {
+        struct iovec first = {};
+        if (bpf_probe_read_user(&first, sizeof(first), (const void*)p2) == 0)
+            copy_user(e, (u64)first.iov_base, first.iov_len);
+    } else if (op == PM_READ) {
+        e->full_len = p3;
+    } else if (op == PM_IOCTL) {
+        e->cmd = call.cmd;
+        copy_arg(e, call.arg);
+    }
+    bpf_ringbuf_submit(e, 0);
+    return 0;
+}
+
+SEC("raw_tracepoint/sys_exit")
+int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
+    if (!setting(PM_SETTING_ENABLED))
+        return 0;
+    u32 tid = (u32)bpf_get_current_pid_tgid();
+    struct pending_call* found = bpf_map_lookup_elem(&pending, &tid);
+    if (!found)
+        return 0;
+    struct pending_call call = *found;
+    bpf_map_delete_elem(&pending, &tid);
+    long ret = (long)ctx->args[1];
+
+    u32 dev = call.dev;
+    if (call.op == PM_OPEN) {
+        dev = watched_dev_of_fd(ret);
+        if (!dev)
+            return 0;
+        struct pm_event* entry = new_event(dev, PM_OPEN, PM_ENTRY, call.time_ns);
+        if (!entry)
+            return 0;
+        bpf_ringbuf_submit(entry, 0);
+    }
+    struct pm_event* e = new_event(dev, call.op, PM_EXIT, bpf_ktime_get_ns());
+    if (!e)
+        return 0;
+    e->result = ret;
+    if (call.op == PM_READ && ret > 0) {
+        copy_user(e, call.arg, ret);
+    } else if (call.op == PM_READV && ret > 0 && call.count > 0) {
+        struct iovec first = {};
+        if (bpf_probe_read_user(&first, sizeof(first), (const void*)call.arg) == 0)
+            copy_user(e, (u64)first.iov_base, first.iov_len < (u64)ret ? first.iov_len : (u64)ret);
+    } else if (call.op == PM_IOCTL) {
+        e->cmd = call.cmd;
+        copy_arg(e, call.arg);
+    }
+    bpf_ringbuf_submit(e, 0);
+    return 0;
+}

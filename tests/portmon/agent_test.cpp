@@ -1,0 +1,237 @@
+// The real capture agent watching a pseudo-terminal while helper processes use
+// it and another one.
+#include "portmon/capture_client.h"
+#include "tests/support/temp_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace portmon {
+namespace {
+
+struct Pty {
+    int master = -1, slave = -1;
+    std::string name;
+    Pty() {
+        char buf[128];
+        if (openpty(&master, &slave, buf, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        name = buf;
+    }
+    // The slave stays open here so that the master does not read EIO before
+    // the helper has opened it; this process makes no calls on it meanwhile.
+    ~Pty() {
+        close(slave);
+        close(master);
+    }
+};
+
+// Runs a helper named comm on the slave: open, 115200 8N1, write "HELLO",
+// read two bytes of answer, close. The parent plays the far end. Returns the
+// helper's pid.
+pid_t runHelper(const Pty& pty, const char* comm) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_NAME, comm);
+        const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0)
+            _exit(10);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        cfsetspeed(&t, B115200);
+        t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+        t.c_cflag |= CS8 | CLOCAL | CREAD;
+        t.c_cc[VMIN] = 2;
+        t.c_cc[VTIME] = 0;
+        if (tcsetattr(fd, TCSANOW, &t) != 0)
+            _exit(11);
+        if (write(fd, "HELLO", 5) != 5)
+            _exit(12);
+        char answer[2];
+        if (read(fd, answer, 2) != 2)
+            _exit(13);
+        close(fd);
+        _exit(0);
+    }
+    char got[5];
+    size_t n = 0;
+    while (n < 5) {
+        const ssize_t r = read(pty.master, got + n, 5 - n);
+        if (r <= 0)
+            break;
+        n += size_t(r);
+    }
+    EXPECT_EQ(std::string(got, n), "HELLO");
+    EXPECT_EQ(write(pty.master, "OK", 2), 2);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return pid;
+}
+
+struct Row {
+    std::vector<std::string> request;
+    std::vector<std::string> completion;
+};
+
+class AgentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartOptions options;
+        options.agentPath = ZANTREL_PORTMOND;
+        options.socketPath = dir.file("agent.sock");
+        options.usePkexec = false; // a test never waits for a password
+        options.readyTimeoutMs = 20000;
+        if (auto error = client.start(options)) {
+            ASSERT_NE(error->reason.find("kernel refused"), std::string::npos)
+                << error->message << " " << error->reason;
+            GTEST_SKIP() << error->reason;
+        }
+    }
+
+    // Rows by sequence number, completions merged into their request.
+    std::map<uint32_t, Row> fetchRows() {
+        std::map<uint32_t, Row> rows;
+        while (true) {
+            auto reply = client.fetchRecords();
+            EXPECT_EQ(reply.error, 0);
+            if (reply.error != 0 || reply.output.empty())
+                return rows;
+            for (const auto& r : parseRecords(reply.output)) {
+                auto fields = splitFields(r.text);
+                fields.resize(5);
+                if (r.kind == kRecordRequest)
+                    rows[r.sequence].request = fields;
+                else if (r.kind == kRecordCompletion)
+                    rows[r.sequence].completion = fields;
+                else
+                    ADD_FAILURE() << "notice: " << r.text;
+            }
+        }
+    }
+
+    TempDir dir;
+    CaptureClient client;
+};
+
+TEST_F(AgentTest, RecordsTheRequestsOfAProgramOnAWatchedPortOnly) {
+    Pty watched, unwatched;
+    PortTable table;
+    table.portNames[0] = watched.name;
+    table.deviceNames[0] = "pty";
+    const auto selection = client.selectSerialPorts(1, table);
+    ASSERT_EQ(selection.error, 0);
+    ASSERT_EQ(selection.watched, 1u);
+    ASSERT_EQ(client.discardRecords(), 0);
+    ASSERT_EQ(client.setFilter({}), 0);
+    ASSERT_EQ(client.setDataLength(64), 0);
+    ASSERT_EQ(client.setDataFormat(true), 0);
+    ASSERT_EQ(client.startCapture(), 0);
+
+    const pid_t other = runHelper(unwatched, "pm_other");
+    const pid_t helper = runHelper(watched, "pm_helper");
+    const auto rows = fetchRows();
+
+    const std::string app = "pm_helper:" + std::to_string(helper);
+    std::vector<std::string> seen;
+    std::map<std::string, uint32_t> sequenceOf;
+    for (const auto& [sequence, row] : rows) {
+        ASSERT_FALSE(row.request.empty()) << "completion without request " << sequence;
+        EXPECT_EQ(row.request[0], app);
+        EXPECT_EQ(row.request[2], watched.name);
+        EXPECT_EQ(row.request[0].find("pm_other:" + std::to_string(other)), std::string::npos);
+        ASSERT_FALSE(row.completion.empty()) << row.request[1];
+        EXPECT_EQ(row.completion[0], "");
+        seen.push_back(row.request[1]);
+        sequenceOf.emplace(row.request[1], sequence);
+    }
+    auto find = [&](const std::string& request) -> const Row* {
+        for (const auto& [sequence, row] : rows)
+            if (row.request[1] == request)
+                return &row;
+        return nullptr;
+    };
+    // tcsetattr issues TCSETS (or TCSETS2 in newer C libraries).
+    const Row* setRow = find("IRP_MJ_DEVICE_CONTROL TCSETS");
+    if (!setRow)
+        setRow = find("IRP_MJ_DEVICE_CONTROL TCSETS2");
+    const Row* openRow = find("IRP_MJ_CREATE");
+    const Row* writeRow = find("IRP_MJ_WRITE");
+    const Row* readRow = find("IRP_MJ_READ");
+    const Row* closeRow = find("IRP_MJ_CLOSE");
+    ASSERT_TRUE(openRow && setRow && writeRow && readRow && closeRow)
+        << ::testing::PrintToString(seen);
+    EXPECT_EQ(openRow->completion[3], "SUCCESS");
+    EXPECT_EQ(setRow->request[4], "115200 8N1, no flow control");
+    EXPECT_EQ(setRow->completion[3], "SUCCESS");
+    EXPECT_EQ(writeRow->request[4], "48 45 4C 4C 4F");
+    EXPECT_EQ(writeRow->completion[3], "SUCCESS");
+    EXPECT_EQ(readRow->completion[3], "SUCCESS");
+    EXPECT_EQ(readRow->completion[4], "4F 4B");
+    EXPECT_EQ(closeRow->completion[3], "SUCCESS");
+    // In the order the helper made them.
+    EXPECT_LT(sequenceOf["IRP_MJ_CREATE"], sequenceOf[setRow->request[1]]);
+    EXPECT_LT(sequenceOf[setRow->request[1]], sequenceOf["IRP_MJ_WRITE"]);
+    EXPECT_LT(sequenceOf["IRP_MJ_WRITE"], sequenceOf["IRP_MJ_READ"]);
+    EXPECT_LT(sequenceOf["IRP_MJ_READ"], sequenceOf["IRP_MJ_CLOSE"]);
+    EXPECT_EQ(seen.front(), "IRP_MJ_CREATE");
+    EXPECT_EQ(seen.back(), "IRP_MJ_CLOSE");
+}
+
+TEST_F(AgentTest, UnwatchingAPortStopsItsRecords) {
+    Pty watched;
+    PortTable table;
+    table.portNames[0] = watched.name;
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    ASSERT_EQ(client.startCapture(), 0);
+    ASSERT_EQ(client.selectSerialPorts(0, table).watched, 0u);
+    runHelper(watched, "pm_helper");
+    EXPECT_TRUE(fetchRows().empty());
+}
+
+TEST_F(AgentTest, TheAgentLeavesWithItsClient) {
+    const pid_t agent = client.agentPid();
+    ASSERT_GT(agent, 0);
+    const std::string socket = dir.file("agent.sock");
+    client.stop();
+    EXPECT_NE(kill(agent, 0), 0) << "agent still running";
+    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+}
+
+TEST_F(AgentTest, WithoutASocketPathThePlaceIsPrivate) {
+    client.stop();
+    StartOptions options;
+    options.agentPath = ZANTREL_PORTMOND;
+    options.usePkexec = false;
+    ASSERT_EQ(client.start(options), std::nullopt);
+    const std::string socket = client.socketPath();
+    const std::string folder = socket.substr(0, socket.rfind('/'));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 077, 0u) << folder;
+    ASSERT_EQ(stat(socket.c_str(), &st), 0) << socket;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(client.startCapture(), 0);
+    client.stop();
+    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+}
+
+TEST(FindAgent, BesideTheProgramFirst) {
+    TempDir dir;
+    EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond"));
+    writeFileBytes(dir.file("zantrel-portmond"), "#!/bin/sh\n");
+    EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond")) << "not executable";
+    chmod(dir.file("zantrel-portmond").c_str(), 0755);
+    EXPECT_EQ(findAgent(dir.path()), dir.file("zantrel-portmond"));
+}
+
+} // namespace
+} // namespace portmon
