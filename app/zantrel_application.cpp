@@ -7,7 +7,9 @@
 #include <QFontDatabase>
 
 ZantrelApplication::ZantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Zantrel"));
+    // Also the name of the per-user settings folder (~/.config/zantrel).
+    setApplicationName(QStringLiteral("zantrel"));
+    setOrganizationName(QString());
     // The interface is mostly Chinese; prefer a CJK font that every page was
     // laid out with, at the small size the fixed-size window expects.
     const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
@@ -38,5 +40,5 @@ void ZantrelApplication::onAppException(const std::exception& e) {
         return;
     }
     QtDialogs fallback;
-    fallback.message(QString::fromUtf8(e.what()), applicationName(), MsgIcon::Error);
+    fallback.message(QString::fromUtf8(e.what()), QStringLiteral("Zantrel"), MsgIcon::Error);
 }
