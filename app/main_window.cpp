@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -27,7 +28,7 @@ const QString kClosed = QStringLiteral("关闭");
 
 const char* const kAboutText = R"(Zantrel —— 单片机开发小工具集
 
-Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或手算的几件小事，收进了一个窗口。程序无需安装，不写注册表；所有设置都保存在程序旁边的同名 .INI 文件里，拷走即可使用。
+Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或手算的几件小事，收进了一个窗口。程序不写注册表，所有设置都保存在 zantrel.INI 一个文件里：程序所在的文件夹可写时，它就在程序旁边，连同程序拷走即可使用；程序装在系统目录（如 /usr/bin）时，它在 ~/.config/zantrel/zantrel.INI（设了 XDG_CONFIG_HOME 时在其下的 zantrel 文件夹）；用 --settings 文件名 启动时就用那个文件。
 
 一、AD 查表计算（RT值计算）
   · 由热敏电阻的温度-阻值表，计算固件查表用的 AD 转换值；
@@ -88,6 +89,12 @@ TfrmMain::TfrmMain(const MainWindowOptions& options, QWidget* parent)
     m_services = std::make_unique<Services>(Services{m_dialogs, m_state, *this});
     createControls();
     FormCreate();
+    if (!options.startPage.isEmpty()) {
+        for (int i = 0; i < pcToolSet->count(); ++i) {
+            if (pcToolSet->widget(i)->objectName() == options.startPage)
+                pcToolSet->setCurrentIndex(i);
+        }
+    }
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -117,7 +124,8 @@ void TfrmMain::createControls() {
     Memo1->setGeometry(0, 0, 785, 465);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(QString::fromUtf8(kAboutText));
+    Memo1->setPlainText(QString::fromUtf8(kAboutText) + QStringLiteral("\n本次使用的设置文件：") +
+                        QString::fromStdString(m_state.settingsPath));
 
     pcToolSet->setCurrentWidget(TabSheet1);
     connect(pcToolSet, &QTabWidget::currentChanged, this, &TfrmMain::pageChanged);
@@ -213,6 +221,8 @@ void TfrmMain::writeDefaultSettingsIfMissing() {
     QFile resource(QStringLiteral(":/TXTFILE/RCAPPINI"));
     if (!resource.open(QIODevice::ReadOnly))
         return;
+    // The per-user folder (~/.config/zantrel) does not exist on first start.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     // A folder we cannot write to only costs the defaults: every read below
     // falls back to its default value and start-up goes on.
     QFile out(path);

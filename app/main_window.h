@@ -22,6 +22,8 @@ struct MainWindowOptions {
     std::string settingsPath;
     Dialogs* dialogs = nullptr;
     const PortEnumerator* ports = nullptr;
+    // Object name of the page to show first; the About page when empty.
+    QString startPage;
 };
 
 // The one main window: the tool pages, the status bar, the exit button and

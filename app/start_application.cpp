@@ -1,17 +1,64 @@
 #include "app/start_application.h"
 
-#include "app/ini_file.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
+#include "app/settings_location.h"
 #include "app/zantrel_application.h"
 
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+QStringList rawArguments(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
 int startApplication(int argc, char** argv) {
+    const QString version = QStringLiteral(ZANTREL_VERSION);
+    // Help and version are answered before any window system is needed, so
+    // they work over ssh and in scripts.
+    const CommandLine early = parseCommandLine(rawArguments(argc, argv), version);
+    if (early.action == CommandLine::Action::ShowHelp ||
+        early.action == CommandLine::Action::ShowVersion) {
+        print(stdout, early.output);
+        return 0;
+    }
+
     ZantrelApplication app(argc, argv);
+    app.setApplicationVersion(version);
+    // The application object took its own options (-platform, ...) out.
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments(), version);
+    if (commandLine.action == CommandLine::Action::Fail) {
+        print(stderr, commandLine.output);
+        return commandLine.exitCode;
+    }
+
     QtDialogs dialogs;
     try {
         MainWindowOptions options;
         options.settingsPath =
-            settingsPathFor(QCoreApplication::applicationFilePath().toStdString());
+            chooseSettingsLocation(
+                commandLine.settingsPath.toStdString(),
+                QCoreApplication::applicationFilePath().toStdString(),
+                QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString(),
+                realSettingsFileSystem())
+                .path;
+        options.startPage = commandLine.startPage;
         options.dialogs = &dialogs;
         TfrmMain window(options);
         dialogs.setParent(&window);

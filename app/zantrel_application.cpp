@@ -5,9 +5,15 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 
 ZantrelApplication::ZantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Zantrel"));
+    // Also the name of the per-user settings folder (~/.config/zantrel).
+    setApplicationName(QStringLiteral("zantrel"));
+    setOrganizationName(QString());
+    // Lets the desktop match the window to zantrel.desktop and its icon.
+    setDesktopFileName(QStringLiteral("zantrel"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("zantrel")));
     // The interface is mostly Chinese; prefer a CJK font that every page was
     // laid out with, at the small size the fixed-size window expects.
     const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
@@ -38,5 +44,5 @@ void ZantrelApplication::onAppException(const std::exception& e) {
         return;
     }
     QtDialogs fallback;
-    fallback.message(QString::fromUtf8(e.what()), applicationName(), MsgIcon::Error);
+    fallback.message(QString::fromUtf8(e.what()), QStringLiteral("Zantrel"), MsgIcon::Error);
 }

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Zantrel needs to build, run and test,
-# skipping those already present. Uses sudo when not run as root.
+# Installs the Debian 12 packages Zantrel needs, skipping those already
+# present. Uses sudo when not run as root.
+#
+#   scripts/install-deps.sh run    what building and running the program needs
+#   scripts/install-deps.sh test   that, and the tests, benchmarks, fuzzers,
+#                                  formatting check and packaging checks
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build ccache pkg-config clang-format
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libgl-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libgmp-dev
+run_packages=(
+    build-essential cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libgl-dev zlib1g-dev
+    libgmp-dev
+    clang libbpf-dev bpftool linux-libc-dev policykit-1
     fonts-wqy-microhei xvfb xauth
-    srecord rhash
-    clang libfuzzer-14-dev libbpf-dev bpftool linux-libc-dev policykit-1
 )
+test_packages=(
+    clang-format
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    srecord rhash
+    libfuzzer-14-dev
+    librsvg2-bin desktop-file-utils appstream dpkg-dev file
+)
+
+case "${1:-test}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

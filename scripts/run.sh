@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zantrel and starts it.
+# Installs what is missing to build and run (no test packages), builds Zantrel
+# and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset ci >/dev/null
-cmake --build --preset ci --target zantrel
+scripts/install-deps.sh run
+cmake --preset app >/dev/null
+cmake --build --preset app --target zantrel
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting Zantrel under xvfb-run"
-    exec xvfb-run -a -s "-screen 0 1280x800x24" build/ci/zantrel
+    exec xvfb-run -a -s "-screen 0 1280x800x24" build/app/zantrel "$@"
 fi
-exec build/ci/zantrel
+exec build/app/zantrel "$@"

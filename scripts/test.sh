@@ -2,12 +2,14 @@
 # Installs what is missing, checks the formatting, builds everything once with
 # the extra warnings as errors and runs every test headless, then builds and
 # runs every test again under AddressSanitizer and UBSan with leak detection,
-# and finally gives each fuzzer a short run when there are fuzzers. Every stage
+# gives each fuzzer a short run when there are fuzzers, and finally checks the
+# desktop files and builds, installs, starts and removes the Debian package
+# (scripts/check-dist.sh, as root or through sudo). Every stage
 # runs even when an earlier one failed (tests only after their build); the
 # exit status says whether all of them passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 failed=()
@@ -43,6 +45,9 @@ if [ -f scripts/fuzz.sh ]; then
     stage "Fuzzers"
     bash scripts/fuzz.sh 20 || failed+=(fuzzers)
 fi
+
+stage "Desktop files and the Debian package"
+bash scripts/check-dist.sh || failed+=("dist check")
 
 if [ ${#failed[@]} -ne 0 ]; then
     printf 'FAILED: %s\n' "${failed[@]}"

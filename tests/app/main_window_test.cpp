@@ -1,5 +1,7 @@
 #include "tests/support/main_window_fixture.h"
 
+#include "app/command_line.h"
+
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -129,10 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RomSizeCase{"[Project]\r\nMaxFlashSize=0x7FFFFFFF\r\n", 2147483647, false}));
 
 TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
-    // A settings path whose folder does not exist: the default text cannot
-    // be written, every read falls back to its default.
+    // A settings path whose folder cannot be made (a file is in the way):
+    // the default text cannot be written, every read falls back to its
+    // default.
+    writeFileBytes(dir.file("a-file"), "x");
     MainWindowOptions options;
-    options.settingsPath = dir.file("no-such-folder/zantrel.INI");
+    options.settingsPath = dir.file("a-file/zantrel.INI");
     options.dialogs = &dialogs;
     options.ports = &ports;
     window = std::make_unique<TfrmMain>(options);
@@ -140,6 +144,42 @@ TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
     EXPECT_TRUE(window->state().RomImage.valid());
     EXPECT_EQ(window->state().radixList.size(), 3u);
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(StartUp, MakesTheSettingsFolderOnFirstStartAndNamesTheFileOnTheAboutPage) {
+    // The per-user folder (~/.config/zantrel) is missing on a first start.
+    const std::string path = dir.file("home/.config/zantrel/zantrel.INI");
+    MainWindowOptions options;
+    options.settingsPath = path;
+    options.dialogs = &dialogs;
+    options.ports = &ports;
+    window = std::make_unique<TfrmMain>(options);
+    EXPECT_EQ(QByteArray::fromStdString(readFileBytes(path)), defaultSettingsText());
+    const QStringList lines = window->Memo1->toPlainText().split(u'\n');
+    EXPECT_EQ(lines.last(), QStringLiteral("本次使用的设置文件：") + QString::fromStdString(path));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(StartUp, StartsOnThePageNamedOnTheCommandLine) {
+    for (const PageAlias& p : pageAliases()) {
+        const std::optional<QString> objectName = pageObjectName(QString::fromLatin1(p.alias));
+        ASSERT_TRUE(objectName.has_value()) << p.alias;
+        MainWindowOptions options;
+        options.settingsPath = settingsPath();
+        options.dialogs = &dialogs;
+        options.ports = &ports;
+        options.startPage = *objectName;
+        window = std::make_unique<TfrmMain>(options);
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->pcToolSet->currentWidget()->objectName(), *objectName) << p.alias;
+        // The page ran its show step: panel 0 names it, not the start-up text.
+        if (*objectName != QLatin1String("tsCOMTest")) {
+            EXPECT_NE(window->statusPanel(0), QStringLiteral("Zantrel之---串口调试")) << p.alias;
+        }
+        window->close();
+        window.reset();
+    }
 }
 
 TEST_F(StartUp, FillsThePortTablesFromTheEnumerator) {

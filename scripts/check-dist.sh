@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks what an installed Zantrel brings: the desktop entry and the AppStream
+# data pass their validators; the Debian package, built from a Release build of
+# the programs alone, installs with apt-get, starts offscreen in a fresh home
+# and writes its settings to ~/.config/zantrel, answers --version, and removes
+# cleanly. apt-get runs as root (through sudo when not root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+version=$(sed -n 's/^project(Zantrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+fail() {
+    echo "check-dist: $*" >&2
+    exit 1
+}
+
+echo "-- desktop entry and AppStream data"
+desktop-file-validate dist/zantrel.desktop
+appstreamcli validate --no-net dist/org.zantrel.Zantrel.metainfo.xml
+
+echo "-- Release build and package"
+rm -f build/package/zantrel_*.deb
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$(nproc)"
+cpack --preset package >/dev/null
+debs=(build/package/zantrel_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package, found: ${debs[*]}"
+deb=${debs[0]}
+echo "$deb"
+dpkg-deb --field "$deb" Package Version Architecture Depends Maintainer
+contents=$(dpkg-deb --contents "$deb")
+for f in usr/bin/zantrel usr/bin/zantrel-devsim usr/share/applications/zantrel.desktop \
+    usr/share/metainfo/org.zantrel.Zantrel.metainfo.xml usr/share/man/man1/zantrel.1.gz \
+    usr/share/icons/hicolor/scalable/apps/zantrel.svg \
+    usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zantrel.png; do
+    grep -q " \./$f\$" <<<"$contents" || fail "$f missing from the package"
+done
+# shlibdeps found the Qt libraries the program links.
+dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "no Qt dependency"
+
+echo "-- install, start, remove"
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "./$deb" >/dev/null
+home=$(mktemp -d)
+# Whatever fails below, the package does not stay installed.
+cleanup() {
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq zantrel >/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+file /usr/share/icons/hicolor/48x48/apps/zantrel.png | grep -q 'PNG image data, 48 x 48' ||
+    fail "the 48x48 icon is not a 48x48 PNG"
+got=$(/usr/bin/zantrel --version)
+[ "$got" = "zantrel $version" ] || fail "--version printed '$got', expected 'zantrel $version'"
+
+# A fresh user: no settings anywhere yet. The program runs until timeout ends it.
+status=0
+env -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home" \
+    timeout 4 /usr/bin/zantrel >"$home/out.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || { cat "$home/out.log"; fail "zantrel ended early with status $status"; }
+ini=$home/.config/zantrel/zantrel.INI
+[ -f "$ini" ] || fail "$ini was not created"
+cmp -s "$ini" app/default_settings.ini || fail "$ini is not the default settings text"
+[ ! -e /usr/bin/zantrel.INI ] || fail "settings were written beside /usr/bin/zantrel"
+echo "settings created: $ini ($(wc -c <"$ini") bytes)"
+
+status=0
+env HOME="$home" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home" \
+    /usr/bin/zantrel --page nosuchpage >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "--page nosuchpage ended with $status, expected 2"
+
+trap 'rm -rf "$home"' EXIT
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq zantrel >/dev/null
+[ ! -e /usr/bin/zantrel ] || fail "/usr/bin/zantrel is still there after removal"
+echo "check-dist: all checks passed"
