@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
 cmake --preset app >/dev/null
-cmake --build --preset app --target zantrel
+cmake --build --preset app
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting Zantrel under xvfb-run"
     exec xvfb-run -a -s "-screen 0 1280x800x24" build/app/zantrel "$@"
