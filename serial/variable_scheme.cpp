@@ -32,6 +32,9 @@ std::string hexDigits(uint32_t value, int width) {
 } // namespace
 
 std::string joinCommaText(const std::vector<std::string>& items) {
+    // One empty item is written quoted; bare, it would read back as no item.
+    if (items.size() == 1 && items[0].empty())
+        return "\"\"";
     std::string text;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0)

@@ -30,6 +30,7 @@ TEST(CommaText, Join) {
         {{"", "x", ""}, ",x,"},
         {{"tab\there"}, "\"tab\there\""},
         {{"温度"}, "温度"},
+        {{""}, "\"\""}, // bare, one empty item would read back as none
     };
     for (const auto& c : cases)
         EXPECT_EQ(joinCommaText(c.items), c.text);
@@ -49,6 +50,8 @@ TEST(CommaText, Split) {
         {"  a  ,  b  ", {"a", "b"}},
         {"\"a\"\"b\",\"c,d\"", {"a\"b", "c,d"}},
         {"\"open", {"open"}},
+        {"\"", {""}},
+        {"\"\"", {""}},
         {"", {}},
         {"   ", {}},
     };
