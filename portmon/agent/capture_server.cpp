@@ -3,6 +3,7 @@
 #include "portmon/capture_records.h"
 #include "portmon/capture_text.h"
 #include "portmon/protocol.h"
+#include "portmon/socket_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,34 +84,6 @@ uint32_t u32At(const std::vector<uint8_t>& v, size_t offset) {
     uint32_t x;
     std::memcpy(&x, v.data() + offset, 4);
     return x;
-}
-
-bool readAll(int fd, void* buffer, size_t size) {
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* buffer, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Acts on the file system as the given user for its lifetime: the socket is
