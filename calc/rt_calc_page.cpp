@@ -1,6 +1,7 @@
 #include "calc/rt_calc_page.h"
 
 #include "app/code_output.h"
+#include "app/controls.h"
 #include "app/page_support.h"
 #include "app/services.h"
 #include "calc/adc_keypad.h"
@@ -18,6 +19,8 @@
 #include <variant>
 
 namespace {
+
+using controls::label;
 
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kFileFilter = QStringLiteral("Data files (*.dat);;All files (*)");
@@ -136,12 +139,6 @@ void exclusiveGroup(QWidget* owner, std::initializer_list<QRadioButton*> buttons
     group->setExclusive(true);
     for (QRadioButton* button : buttons)
         group->addButton(button);
-}
-
-QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    return l;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "hexbin/hex_bin_page.h"
 
+#include "app/controls.h"
 #include "app/page_support.h"
 #include "app/services.h"
 #include "hexbin/file_io.h"
@@ -12,6 +13,8 @@
 #include <QValidator>
 
 namespace {
+
+using controls::make;
 
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kDataFilter = QStringLiteral("Data files (*.hex *.bin *.eep *.dat);;All files (*)");
@@ -80,26 +83,7 @@ void HexBinPage::showStatus(StatusPanels& status) {
     showPagePanels(status, QStringLiteral("Zantrel之---HEX/BIN转换"));
 }
 
-namespace {
-
-template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
-
-template <class W>
-W* make(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    auto* w = make<W>(parent, name, geometry);
-    if constexpr (std::is_same_v<W, QGroupBox>)
-        w->setTitle(caption);
-    else
-        w->setText(caption);
-    return w;
-}
-
-} // namespace
+namespace {} // namespace
 
 void HexBinPage::createHexBinGroup() {
     GroupBox14 =

@@ -1,5 +1,6 @@
 #include "serial/serial_terminal_page.h"
 
+#include "app/controls.h"
 #include "app/dialogs.h"
 #include "app/page_support.h"
 #include "app/port_tables.h"
@@ -20,6 +21,9 @@
 
 namespace {
 
+using controls::label;
+using controls::make;
+
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kOpenCaption = QStringLiteral("打开串口");
 const QString kCloseCaption = QStringLiteral("关闭串口");
@@ -28,29 +32,6 @@ const QString kRxMemoInitial =
 const QString kGroupCaption = QStringLiteral("通讯内容");
 const char kPortsSection[] = "Serial Ports";
 constexpr int kRememberedPorts = 10;
-
-template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
-
-template <class W>
-W* make(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    auto* w = make<W>(parent, name, geometry);
-    if constexpr (std::is_same_v<W, QGroupBox>)
-        w->setTitle(caption);
-    else
-        w->setText(caption);
-    return w;
-}
-
-QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    return l;
-}
 
 QComboBox* dropDown(QWidget* parent, const char* name, const QStringList& items,
                     const QString& selected, const QRect& geometry) {

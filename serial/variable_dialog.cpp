@@ -1,16 +1,12 @@
 #include "serial/variable_dialog.h"
 
+#include "app/controls.h"
 #include "app/dialogs.h"
 #include "serial/variable_form.h"
 
 namespace {
 
-template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
+using controls::make;
 
 QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
     auto* l = new QLabel(text, parent);
