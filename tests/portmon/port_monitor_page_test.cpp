@@ -217,6 +217,16 @@ TEST_F(PortMonitorPageTest, InstallConfiguresTheAgentAndRowsFollowItsRecords) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(PortMonitorPageTest, ClosingTheProgramLetsTheAgentGo) {
+    PortMonitorPage& p = build();
+    install();
+    ASSERT_TRUE(p.monitorRunning());
+    p.closeDown();
+    EXPECT_FALSE(p.monitorRunning());
+    serverThread.join(); // returns once the page has disconnected
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
 TEST_F(PortMonitorPageTest, NothingIsFetchedWithoutCaptureOrPorts) {
     PortMonitorPage& p = build();
     install({});
