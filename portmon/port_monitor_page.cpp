@@ -64,8 +64,9 @@ portmon::MonitorRows::Result MonitorRowsModel::apply(uint32_t sequence,
     return result;
 }
 
-void MonitorRowsModel::publish() {
+bool MonitorRowsModel::publish() {
     const int size = static_cast<int>(m_rows.size());
+    const bool added = m_cleared || size > m_published;
     if (m_cleared) {
         beginResetModel();
         m_published = size;
@@ -82,6 +83,7 @@ void MonitorRowsModel::publish() {
         }
     }
     m_firstUpdated = SIZE_MAX;
+    return added;
 }
 
 void MonitorRowsModel::clear() {
@@ -611,8 +613,9 @@ void PortMonitorPage::drainCapture() {
         showFileFailure(QStringLiteral("写入文件时出错!"), log.fileName(), log.errorString());
     }
     log.close();
-    m_rows->publish();
-    if (cbMonAutoScroll->isChecked())
+    // Only new rows move the view, so a reader scrolled back stays put
+    // while nothing comes.
+    if (m_rows->publish() && cbMonAutoScroll->isChecked())
         lvMonData->scrollToBottom();
     if (failure != 0)
         requestFailed(failure);

@@ -36,8 +36,9 @@ public:
                                        const std::string& timeText);
     void setMaxLines(uint32_t maxLines) { m_rows.setMaxLines(maxLines); }
     uint32_t maxLines() const { return m_rows.maxLines(); }
-    // Tells the view what changed since the last publish.
-    void publish();
+    // Tells the view what changed since the last publish; true when rows
+    // were added.
+    bool publish();
     void clear();
     const portmon::MonitorRows& rows() const { return m_rows; }
 

@@ -6,6 +6,7 @@
 #include "tests/support/page_fixture.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -439,6 +440,31 @@ TEST_F(PortMonitorPageTest, DataLengthSetting) {
     pushRequest(1, PM_WRITE, "HELLO");
     tick();
     EXPECT_EQ(shownRows(p).back()[6], "HEL");
+}
+
+TEST_F(PortMonitorPageTest, AutoScrollFollowsNewRowsOnly) {
+    PortMonitorPage& p = build();
+    install();
+    p.edMaxLines->setText("999");
+    QTest::mouseClick(p.btnMaxLines, Qt::LeftButton);
+    auto* bar = p.lvMonData->verticalScrollBar();
+    uint32_t tid = 1;
+    auto addRows = [&] {
+        for (int i = 0; i < 100; ++i)
+            pushRequest(tid++, PM_OPEN);
+        tick();
+        QCoreApplication::processEvents();
+    };
+    addRows();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // A reader scrolled back is left alone while nothing comes.
+    bar->setValue(0);
+    tick();
+    EXPECT_EQ(bar->value(), 0);
+    QTest::mouseClick(p.cbMonAutoScroll, Qt::LeftButton);
+    addRows();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(PortMonitorPageTest, ColumnSwitches) {
