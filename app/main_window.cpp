@@ -2,7 +2,6 @@
 
 #include "app/dialogs.h"
 #include "app/page_support.h"
-#include "app/pending_page.h"
 #include "app/zantrel_application.h"
 #include "calc/color_resistor_page.h"
 #include "calc/rt_calc_page.h"
@@ -10,9 +9,11 @@
 #include "hexedit/hex_ed_settings_page.h"
 #include "hexedit/hex_editor_page.h"
 #include "led/led_coder_page.h"
+#include "portmon/port_monitor_page.h"
 #include "serial/serial_terminal_page.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,36 @@ Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或
   · 以十进制查看和修改其字节，修改结果写回 Intel HEX 文件；
   · 适用于程序文件和 EEPROM 文件，变量定义可保存为工程。
 )";
+
+// Passes on panels 1 to 3 only, so that a page can show the terminal's
+// counters and port state under its own title.
+class SerialPanelsOnly : public StatusPanels {
+public:
+    explicit SerialPanelsOnly(StatusPanels& target) : m_target(target) {}
+    void setStatusPanel(int index, const QString& text) override {
+        if (index >= 1 && index <= 3)
+            m_target.setStatusPanel(index, text);
+    }
+
+private:
+    StatusPanels& m_target;
+};
+
+// The capture agent beside the program (the build tree puts it there), else
+// the installed one.
+PortMonitorPage::AgentStarter agentStarter() {
+    const std::string agent =
+        portmon::findAgent(QCoreApplication::applicationDirPath().toStdString());
+    return [agent](portmon::CaptureClient& client) -> std::optional<portmon::CaptureError> {
+        if (agent.empty())
+            return portmon::CaptureError{portmon::kLoadFailedMessage,
+                                         "zantrel-portmond: not found beside the program "
+                                         "nor where it is installed"};
+        portmon::StartOptions options;
+        options.agentPath = agent;
+        return client.start(options);
+    };
+}
 
 } // namespace
 
@@ -161,14 +192,13 @@ void TfrmMain::createPages() {
     auto* colorResister = new ColorResistorPage(services());
     auto* hexBin = new HexBinPage(services());
 
-    const auto serialPanels = [](const char* title) {
-        return [title = QString::fromUtf8(title)](StatusPanels& status) {
-            showPagePanels(status, title, kRxZero, kTxZero, kClosed);
-        };
-    };
     auto* comTest = new SerialTerminalPage(services(), *m_ports);
-    auto* serialMon = new PendingPage("tsSerialMon", QStringLiteral("串口监视"),
-                                      serialPanels("Zantrel之---串口监视器"));
+    auto* serialMon = new PortMonitorPage(services(), m_portTables, m_portLists, agentStarter(),
+                                          [comTest](StatusPanels& status) {
+                                              // The terminal's panels 1 to 3 only.
+                                              SerialPanelsOnly panels(status);
+                                              comTest->showStatus(panels);
+                                          });
     auto* hexEditor = new HexEditorPage(services());
     // "添加到列表" on the settings page fills the editor's constants list.
     auto* hexEdSettings = new HexEdSettingsPage(services(), hexEditor);

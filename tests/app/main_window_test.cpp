@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -191,6 +192,15 @@ TEST_F(StartUp, FillsThePortTablesFromTheEnumerator) {
     EXPECT_EQ(w.portTables().parallelPortNames.at(0), "/dev/parport0");
     EXPECT_EQ(w.portLists().comList, (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB1"}));
     EXPECT_EQ(w.portLists().parallelLines, (std::vector<std::string>{"/dev/parport0: parport0"}));
+    // The port monitor's check lists follow the tables line for line.
+    auto* serialList = w.tsSerialMon->findChild<QListWidget*>("clbSerialList");
+    auto* parallelList = w.tsSerialMon->findChild<QListWidget*>("clbParallelList");
+    ASSERT_TRUE(serialList && parallelList);
+    ASSERT_EQ(serialList->count(), 2);
+    EXPECT_EQ(serialList->item(0)->text(), "/dev/ttyUSB1: ttyUSB1");
+    EXPECT_EQ(serialList->item(1)->text(), "/dev/ttyS0: ttyS0");
+    ASSERT_EQ(parallelList->count(), 1);
+    EXPECT_EQ(parallelList->item(0)->text(), "/dev/parport0: parport0");
 }
 
 using PageShow = MainWindowTest;

@@ -43,7 +43,11 @@ void FakeCaptureSource::drain(const std::function<void(const pm_event&)>& sink) 
         sink(e);
 }
 
-bool FakeCaptureSource::watch(const std::vector<uint32_t>& devices, std::string&) {
+bool FakeCaptureSource::watch(const std::vector<uint32_t>& devices, std::string& error) {
+    if (m_failWatch) {
+        error = "refused by the test";
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     m_watched = devices;
     return true;

@@ -21,6 +21,8 @@ public:
     uint32_t dataLength() const { return m_dataLength; }
     bool enabled() const { return m_enabled; }
     void setDropped(uint64_t n) { m_dropped = n; }
+    // Makes the next selections fail as the kernel side would.
+    void failWatch(bool fail) { m_failWatch = fail; }
 
     int eventFd() const override { return m_pipe[0]; }
     void drain(const std::function<void(const pm_event&)>& sink) override;
@@ -37,6 +39,7 @@ private:
     std::atomic<uint32_t> m_dataLength{0};
     std::atomic<bool> m_enabled{false};
     std::atomic<uint64_t> m_dropped{0};
+    std::atomic<bool> m_failWatch{false};
 };
 
 // An event as the kernel side would send it.
