@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -66,10 +67,11 @@ int64_t monotonicToUnixNs() {
     return (int64_t(real.tv_sec) - mono.tv_sec) * 1000000000LL + (real.tv_nsec - mono.tv_nsec);
 }
 
-// Kernel encoding of a character device's number, or 0 when the path is none.
-uint32_t deviceOf(const std::string& name) {
+// Kernel encoding of a character device's number, or 0 when the path is none;
+// path receives where it was found.
+uint32_t deviceOf(const std::string& name, std::string& path) {
     struct stat st {};
-    std::string path = name;
+    path = name;
     if (stat(path.c_str(), &st) != 0 && name.find('/') == std::string::npos) {
         path = "/dev/" + name;
         if (stat(path.c_str(), &st) != 0)
@@ -169,13 +171,22 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
         return EINVAL;
     const uint32_t wanted = u32At(input, 0);
     std::map<uint32_t, std::string> names;
+    std::vector<std::pair<std::string, uint32_t>> paths;
     uint32_t granted = 0;
     for (size_t i = 0; i < kPortCount; ++i) {
         if (!(wanted & (1u << i)))
             continue;
         const std::string name = cString(input.data() + 4 + i * kPortNameSize, kPortNameSize);
-        const uint32_t dev = name.empty() ? 0 : deviceOf(name);
+        std::string path;
+        const uint32_t dev = name.empty() ? 0 : deviceOf(name, path);
         if (dev != 0 && !names.count(dev)) {
+            // As given and with its links resolved (a by-id name and its tty).
+            paths.emplace_back(path, dev);
+            if (char* real = realpath(path.c_str(), nullptr)) {
+                if (path != real)
+                    paths.emplace_back(real, dev);
+                free(real);
+            }
             names[dev] = fieldText(input.data() + 4 + i * kPortNameSize, kPortNameSize);
             granted |= 1u << i;
         }
@@ -188,6 +199,10 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
     if (!m_source.watch(devices, error))
         return EIO;
     m_portNames[table] = std::move(names);
+    m_portPaths[table] = std::move(paths);
+    std::vector<std::pair<std::string, uint32_t>> allPaths = m_portPaths[0];
+    allPaths.insert(allPaths.end(), m_portPaths[1].begin(), m_portPaths[1].end());
+    m_source.watchPaths(allPaths);
     output.resize(4);
     std::memcpy(output.data(), &granted, 4);
     return 0;
