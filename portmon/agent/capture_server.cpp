@@ -22,8 +22,9 @@ namespace portmon {
 namespace {
 
 // Records kept for a client that does not fetch; beyond this they are counted
-// as lost and reported, never dropped silently.
-constexpr size_t kMaxQueuedBytes = 16u << 20;
+// as lost and reported, never dropped silently. Enough for far more than the
+// page's 500 ms between fetches at some 250000 small writes a second.
+constexpr size_t kMaxQueuedBytes = 128u << 20;
 
 const char* opName(uint8_t op) {
     switch (op) {
@@ -123,17 +124,28 @@ int CaptureSession::handle(uint32_t code, const std::vector<uint8_t>& input,
         return 0;
     case kDiscardRecords:
         m_source.drain([this](const pm_event& e) { onEvent(e); });
-        m_records.clear();
-        m_queuedBytes = 0;
+        m_queue.clear();
+        m_queueHead = 0;
+        m_recordSizes.clear();
         m_pending.clear();
         return 0;
     case kFetchRecords: {
         m_source.drain([this](const pm_event& e) { onEvent(e); });
         reportLosses();
-        while (!m_records.empty() && output.size() + m_records.front().size() <= kFetchBufferSize) {
-            output.insert(output.end(), m_records.front().begin(), m_records.front().end());
-            m_queuedBytes -= m_records.front().size();
-            m_records.pop_front();
+        size_t length = 0;
+        while (!m_recordSizes.empty() && length + m_recordSizes.front() <= kFetchBufferSize) {
+            length += m_recordSizes.front();
+            m_recordSizes.pop_front();
+        }
+        output.assign(m_queue.begin() + m_queueHead, m_queue.begin() + m_queueHead + length);
+        m_queueHead += length;
+        // Fetched bytes are dropped from the front once they are the larger part.
+        if (m_queueHead == m_queue.size()) {
+            m_queue.clear();
+            m_queueHead = 0;
+        } else if (m_queueHead > m_queue.size() / 2) {
+            m_queue.erase(m_queue.begin(), m_queue.begin() + m_queueHead);
+            m_queueHead = 0;
         }
         return 0;
     }
@@ -225,15 +237,15 @@ bool CaptureSession::passesFilter(const std::string& app, const std::string& req
 }
 
 void CaptureSession::queue(uint8_t kind, uint32_t sequence, uint64_t timeNs, std::string text) {
-    std::vector<uint8_t> bytes;
-    const uint64_t unixNs = timeNs ? uint64_t(int64_t(timeNs) + m_monoToUnixNs) : 0;
-    appendRecord(bytes, {sequence, kind, unixNs ? fileTimeFromUnixNs(unixNs) : 0, std::move(text)});
-    if (m_queuedBytes + bytes.size() > kMaxQueuedBytes) {
+    const size_t size = recordStride(text.size());
+    if (m_queue.size() - m_queueHead + size > kMaxQueuedBytes) {
         ++m_recordsLost;
         return;
     }
-    m_queuedBytes += bytes.size();
-    m_records.push_back(std::move(bytes));
+    const uint64_t unixNs = timeNs ? uint64_t(int64_t(timeNs) + m_monoToUnixNs) : 0;
+    appendRecord(m_queue,
+                 {sequence, kind, unixNs ? fileTimeFromUnixNs(unixNs) : 0, std::move(text)});
+    m_recordSizes.push_back(static_cast<uint32_t>(size));
 }
 
 void CaptureSession::reportLosses() {

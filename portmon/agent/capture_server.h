@@ -66,8 +66,11 @@ private:
     std::map<uint32_t, std::string> m_portNames[2]; // device -> port name, serial/parallel
     std::vector<std::pair<std::string, uint32_t>> m_portPaths[2]; // path -> device, the same
     std::map<uint32_t, Pending> m_pending;                        // by thread id
-    std::deque<std::vector<uint8_t>> m_records;
-    size_t m_queuedBytes = 0;
+    // The records not fetched yet, one after the other from m_queueHead on,
+    // and the size of each, so that a fetch hands over whole ones.
+    std::vector<uint8_t> m_queue;
+    size_t m_queueHead = 0;
+    std::deque<uint32_t> m_recordSizes;
     uint32_t m_sequence = 0;
     uint64_t m_droppedReported = 0;
     uint64_t m_recordsLost = 0;

@@ -78,18 +78,31 @@ struct pending_call {
     u64 time_ns;
 };
 
-/* LRU: a call whose exit never comes (capture switched off in between) ages out. */
+/* A plain hash (an LRU one takes a shared lock on every update): every call
+   that enters also exits, where its entry is removed whether capture is on or
+   not, so nothing is left behind to age out. */
 struct {
-    __uint(type, BPF_MAP_TYPE_LRU_HASH);
+    __uint(type, BPF_MAP_TYPE_HASH);
     __uint(max_entries, 8192);
     __type(key, u32);
     __type(value, struct pending_call);
 } pending SEC(".maps");
 
+/* Room for some 180000 small events: a burst of small writes outruns the
+   agent for a while when the machine is busy. */
 struct {
     __uint(type, BPF_MAP_TYPE_RINGBUF);
-    __uint(max_entries, 8 << 20);
+    __uint(max_entries, PM_RING_SIZE);
 } events SEC(".maps");
+
+/* The agent is woken only once this much waits: every fetch takes what is
+   there anyway, and a wakeup per event would cost more than the capture. */
+#define PM_WAKE_BYTES (PM_RING_SIZE / 16)
+
+static __always_inline void submit(struct pm_event* e) {
+    u64 waiting = bpf_ringbuf_query(&events, BPF_RB_AVAIL_DATA);
+    bpf_ringbuf_submit(e, waiting >= PM_WAKE_BYTES ? BPF_RB_FORCE_WAKEUP : BPF_RB_NO_WAKEUP);
+}
 
 static __always_inline u32 setting(u32 index) {
     u32* v = bpf_map_lookup_elem(&settings, &index);
@@ -155,6 +168,9 @@ static __always_inline struct pm_event* new_event(u32 dev, u8 op, u8 phase, u64 
     if (want <= PM_SMALL_DATA) {
         e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + PM_SMALL_DATA, 0);
         *room = PM_SMALL_DATA;
+    } else if (want <= PM_MEDIUM_DATA) {
+        e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + PM_MEDIUM_DATA, 0);
+        *room = PM_MEDIUM_DATA;
     } else {
         e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + PM_MAX_DATA, 0);
         *room = PM_MAX_DATA;
@@ -309,7 +325,7 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
            as much as the iovecs hold, up to the data length. */
         copy_iovecs(e, p2, p3, PM_MAX_DATA);
         e->full_len = 0;
-        bpf_ringbuf_submit(e, 0);
+        submit(e);
         return 0;
     }
     e = new_event(dev, op, PM_ENTRY, now, op == PM_WRITE ? data_wanted(p3) : 0, &room);
@@ -323,7 +339,7 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
         e->cmd = call.cmd;
         copy_arg(e, call.arg);
     }
-    bpf_ringbuf_submit(e, 0);
+    submit(e);
     return 0;
 }
 
@@ -351,7 +367,7 @@ int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
         struct pm_event* entry = new_event(dev, PM_OPEN, PM_ENTRY, call.time_ns, 0, &none);
         if (!entry)
             return 0;
-        bpf_ringbuf_submit(entry, 0);
+        submit(entry);
     }
     u32 room = 0;
     struct pm_event* e;
@@ -362,7 +378,7 @@ int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
         e->result = ret;
         if (ret > 0)
             copy_iovecs(e, call.arg, call.count, ret);
-        bpf_ringbuf_submit(e, 0);
+        submit(e);
         return 0;
     }
     u64 want = call.op == PM_READ && ret > 0 ? data_wanted(ret) : 0;
@@ -376,6 +392,6 @@ int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
         e->cmd = call.cmd;
         copy_arg(e, call.arg);
     }
-    bpf_ringbuf_submit(e, 0);
+    submit(e);
     return 0;
 }
