@@ -99,9 +99,10 @@ std::optional<Timing> runPlain(const std::vector<std::string>& argv) {
 struct Counts {
     uint64_t writeRequests = 0;
     uint64_t writeCompletions = 0;
-    uint64_t otherRecords = 0;
-    uint64_t eventsDropped = 0; // by the kernel side (ring buffer full)
-    uint64_t recordsLost = 0;   // by the agent (queue full)
+    uint64_t otherRecords = 0;   // the writer's, not writes (its close)
+    uint64_t foreignRecords = 0; // of other programs on a device with the same number
+    uint64_t eventsDropped = 0;  // by the kernel side (ring buffer full)
+    uint64_t recordsLost = 0;    // by the agent (queue full)
     uint64_t fetches = 0;
     double longestTickMs = 0;
     double agentCpuSeconds = -1; // user + system time of the agent, when readable
@@ -127,7 +128,8 @@ double cpuSeconds(pid_t pid) {
 
 // One timer tick of the page: fetch until nothing comes, read every record.
 // Returns the number of records read, or -1 when a fetch failed.
-long tick(CaptureClient& client, Counts& counts, std::set<uint32_t>& openWrites) {
+long tick(CaptureClient& client, const std::string& app, Counts& counts,
+          std::set<uint32_t>& openWrites, std::set<uint32_t>& foreign) {
     long records = 0;
     const auto start = Clock::now();
     while (true) {
@@ -146,6 +148,11 @@ long tick(CaptureClient& client, Counts& counts, std::set<uint32_t>& openWrites)
                     counts.eventsDropped += n;
                 else if (fields[1] == "RECORDS LOST")
                     counts.recordsLost += n;
+            } else if (r.kind == kRecordRequest && fields[0] != app) {
+                ++counts.foreignRecords;
+                foreign.insert(r.sequence);
+            } else if (r.kind == kRecordCompletion && foreign.erase(r.sequence)) {
+                ++counts.foreignRecords;
             } else if (r.kind == kRecordRequest && fields.size() >= 2 &&
                        fields[1] == "IRP_MJ_WRITE") {
                 ++counts.writeRequests;
@@ -206,7 +213,10 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
         return std::nullopt;
     }
 
-    std::set<uint32_t> openWrites;
+    std::set<uint32_t> openWrites, foreign;
+    // The page's application field: the writer's name (15 characters at
+    // most, as the kernel keeps it) and its pid.
+    const std::string app = "pty_write_bench:" + std::to_string(c.pid);
     std::fputs("go\n", c.in);
     std::fflush(c.in);
     // The page's timer: a tick every 500 ms while the writer runs, then ticks
@@ -217,7 +227,7 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
     while (true) {
         std::this_thread::sleep_until(next);
         next += std::chrono::milliseconds(500);
-        const long got = tick(client, counts, openWrites);
+        const long got = tick(client, app, counts, openWrites, foreign);
         if (got < 0) {
             std::fprintf(stderr, "a fetch failed\n");
             break;
@@ -281,13 +291,15 @@ int main(int argc, char** argv) {
     if (watched) {
         show("watched by the agent:", *watched);
         std::printf("  write requests %llu, completions %llu of %ld; events dropped %llu, "
-                    "records lost %llu; other records %llu; %llu fetches, longest tick "
+                    "records lost %llu; other records %llu, of other programs %llu; %llu fetches, "
+                    "longest tick "
                     "%.0f ms; agent CPU %.2f s\n",
                     static_cast<unsigned long long>(counts.writeRequests),
                     static_cast<unsigned long long>(counts.writeCompletions), writes,
                     static_cast<unsigned long long>(counts.eventsDropped),
                     static_cast<unsigned long long>(counts.recordsLost),
                     static_cast<unsigned long long>(counts.otherRecords),
+                    static_cast<unsigned long long>(counts.foreignRecords),
                     static_cast<unsigned long long>(counts.fetches), counts.longestTickMs,
                     counts.agentCpuSeconds);
         if (counts.writeRequests != uint64_t(writes) ||

@@ -155,7 +155,12 @@ static __always_inline struct pm_event* fill_event(struct pm_event* e, u32 dev, 
     e->cmd = 0;
     e->data_len = 0;
     e->full_len = 0;
-    bpf_get_current_comm(e->comm, sizeof(e->comm));
+    /* Only a request shows the program's name. */
+    if (phase == PM_ENTRY) {
+        bpf_get_current_comm(e->comm, sizeof(e->comm));
+    } else {
+        __builtin_memset(e->comm, 0, sizeof(e->comm));
+    }
     return e;
 }
 
@@ -292,6 +297,10 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
         return 0;
     struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
     u64 p1 = PT_REGS_PARM1_CORE_SYSCALL(regs);
+    /* Most calls are on other files: those end here, before anything else is read. */
+    u32 dev = op == PM_OPEN ? 0 : watched_dev_of_fd((long)p1);
+    if (op != PM_OPEN && !dev)
+        return 0;
     u64 p2 = PT_REGS_PARM2_CORE_SYSCALL(regs);
     u64 p3 = PT_REGS_PARM3_CORE_SYSCALL(regs);
     u64 now = bpf_ktime_get_ns();
@@ -305,9 +314,6 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
         bpf_map_update_elem(&pending, &tid, &call, BPF_ANY);
         return 0;
     }
-    u32 dev = watched_dev_of_fd((long)p1);
-    if (!dev)
-        return 0;
     call.dev = dev;
     if (op == PM_IOCTL) {
         call.cmd = (u32)p2;
