@@ -443,7 +443,15 @@ TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
     ASSERT_EQ(read(ready[0], &r, 1), 1);
     close(ready[0]);
     close(ready[1]);
-    usleep(100000); // into the read
+    // Its only blocking call after telling so is the read: wait until it sleeps.
+    const std::string stat = "/proc/" + std::to_string(killed) + "/stat";
+    for (int i = 0; i < 500; ++i) {
+        const std::string text = readFileBytes(stat);
+        const size_t paren = text.rfind(')');
+        if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S')
+            break;
+        usleep(10000);
+    }
     kill(killed, SIGKILL);
     waitpid(killed, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
