@@ -16,7 +16,11 @@ uint64_t fileTimeFromUnixNs(uint64_t unixNs) {
 int64_t unixMsFromFileTime(uint64_t fileTime) {
     if (fileTime == 0)
         return 0;
-    return (static_cast<int64_t>(fileTime) - static_cast<int64_t>(kUnixEpochAsFileTime)) / 10000;
+    // Unsigned until divided: a stamp past 2^63 is still a (far) later time,
+    // and the difference must not overflow.
+    if (fileTime >= kUnixEpochAsFileTime)
+        return static_cast<int64_t>((fileTime - kUnixEpochAsFileTime) / 10000);
+    return -static_cast<int64_t>((kUnixEpochAsFileTime - fileTime) / 10000);
 }
 
 void appendRecord(std::vector<uint8_t>& out, const CaptureRecord& record) {

@@ -15,7 +15,8 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-targets=(intel_hex rt_table ini_file text_to_int led_pattern map_readers frame_decoder serial_scheme)
+targets=(intel_hex rt_table ini_file text_to_int led_pattern map_readers frame_decoder serial_scheme
+    capture_records)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

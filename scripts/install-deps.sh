@@ -17,7 +17,7 @@ run_packages=(
 test_packages=(
     clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    srecord rhash
+    srecord rhash strace
     libfuzzer-14-dev
     librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )

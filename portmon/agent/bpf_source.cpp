@@ -2,6 +2,8 @@
 
 #include "portmon.skel.h"
 
+#include <algorithm>
+#include <array>
 #include <bpf/libbpf.h>
 #include <cerrno>
 #include <cstdarg>
@@ -38,10 +40,19 @@ std::string logTail() {
     return tail;
 }
 
+// Events come in several sizes (the kernel side reserves only the room the
+// data needs); each is handed on as a whole pm_event, its data copied as far
+// as data_len says.
 int onEvent(void* ctx, void* data, size_t size) {
+    static pm_event event;
     auto* sink = static_cast<const std::function<void(const pm_event&)>*>(ctx);
-    if (size >= sizeof(pm_event) && sink && *sink)
-        (*sink)(*static_cast<const pm_event*>(data));
+    if (size < PM_HEADER_SIZE || !sink || !*sink)
+        return 0;
+    std::memcpy(&event, data, PM_HEADER_SIZE);
+    event.data_len = std::min<uint32_t>(
+        {event.data_len, static_cast<uint32_t>(size - PM_HEADER_SIZE), PM_MAX_DATA});
+    std::memcpy(event.data, static_cast<const uint8_t*>(data) + PM_HEADER_SIZE, event.data_len);
+    (*sink)(event);
     return 0;
 }
 
@@ -116,6 +127,29 @@ bool BpfSource::watch(const std::vector<uint32_t>& devices, std::string& error) 
     m_watching = !devices.empty();
     setEnabled(m_enabled);
     return true;
+}
+
+void BpfSource::watchPaths(const std::vector<std::pair<std::string, uint32_t>>& paths) {
+    bpf_map* map = m_skel->maps.watched_paths;
+    char key[PM_PATH_SIZE] = {}, next[PM_PATH_SIZE] = {};
+    std::vector<std::array<char, PM_PATH_SIZE>> old;
+    const char* prev = nullptr;
+    while (bpf_map__get_next_key(map, prev, next, sizeof next) == 0) {
+        old.emplace_back();
+        std::memcpy(old.back().data(), next, sizeof next);
+        std::memcpy(key, next, sizeof next);
+        prev = key;
+    }
+    for (const auto& k : old)
+        bpf_map__delete_elem(map, k.data(), k.size(), 0);
+    for (const auto& [path, dev] : paths) {
+        // Longer ones the kernel side never matches (it reads PM_PATH_SIZE - 1 bytes).
+        if (path.empty() || path.size() >= PM_PATH_SIZE - 1)
+            continue;
+        char name[PM_PATH_SIZE] = {};
+        std::memcpy(name, path.data(), path.size());
+        bpf_map__update_elem(map, name, sizeof name, &dev, sizeof dev, BPF_ANY);
+    }
 }
 
 void BpfSource::setSetting(uint32_t index, uint32_t value) {

@@ -20,6 +20,7 @@ public:
     int eventFd() const override;
     void drain(const std::function<void(const pm_event&)>& sink) override;
     bool watch(const std::vector<uint32_t>& devices, std::string& error) override;
+    void watchPaths(const std::vector<std::pair<std::string, uint32_t>>& paths) override;
     void setDataLength(uint32_t length) override;
     void setEnabled(bool enabled) override;
     uint64_t droppedEvents() override;

@@ -29,6 +29,20 @@ struct pm_event {
     unsigned char data[PM_MAX_DATA];
 };
 
+/* Bytes of an event before its data. An event in the ring buffer is this
+   header and room for PM_SMALL_DATA, PM_MEDIUM_DATA or PM_MAX_DATA bytes of
+   data, or twice PM_MAX_DATA for the vectored calls, whose copies start at a
+   variable offset; data_len says how many of them hold data. */
+#define PM_HEADER_SIZE __builtin_offsetof(struct pm_event, data)
+#define PM_SMALL_DATA 64 /* the port monitor's default data length */
+#define PM_MEDIUM_DATA 1024
+#define PM_RING_SIZE (32 << 20)
+#define PM_MAX_IOV 32 /* iovecs of a readv or writev whose data is copied */
+
+/* Watched devices by the path a program opens them with, so that an open that
+   fails, and so has no descriptor to look at, is still recognised. */
+#define PM_PATH_SIZE 64
+
 /* Index of the settings array map. */
 #define PM_SETTING_DATA_LENGTH 0
 #define PM_SETTING_ENABLED 1

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -21,8 +22,9 @@ namespace portmon {
 namespace {
 
 // Records kept for a client that does not fetch; beyond this they are counted
-// as lost and reported, never dropped silently.
-constexpr size_t kMaxQueuedBytes = 16u << 20;
+// as lost and reported, never dropped silently. Enough for far more than the
+// page's 500 ms between fetches at some 250000 small writes a second.
+constexpr size_t kMaxQueuedBytes = 128u << 20;
 
 const char* opName(uint8_t op) {
     switch (op) {
@@ -66,10 +68,11 @@ int64_t monotonicToUnixNs() {
     return (int64_t(real.tv_sec) - mono.tv_sec) * 1000000000LL + (real.tv_nsec - mono.tv_nsec);
 }
 
-// Kernel encoding of a character device's number, or 0 when the path is none.
-uint32_t deviceOf(const std::string& name) {
+// Kernel encoding of a character device's number, or 0 when the path is none;
+// path receives where it was found.
+uint32_t deviceOf(const std::string& name, std::string& path) {
     struct stat st {};
-    std::string path = name;
+    path = name;
     if (stat(path.c_str(), &st) != 0 && name.find('/') == std::string::npos) {
         path = "/dev/" + name;
         if (stat(path.c_str(), &st) != 0)
@@ -121,17 +124,28 @@ int CaptureSession::handle(uint32_t code, const std::vector<uint8_t>& input,
         return 0;
     case kDiscardRecords:
         m_source.drain([this](const pm_event& e) { onEvent(e); });
-        m_records.clear();
-        m_queuedBytes = 0;
+        m_queue.clear();
+        m_queueHead = 0;
+        m_recordSizes.clear();
         m_pending.clear();
         return 0;
     case kFetchRecords: {
         m_source.drain([this](const pm_event& e) { onEvent(e); });
         reportLosses();
-        while (!m_records.empty() && output.size() + m_records.front().size() <= kFetchBufferSize) {
-            output.insert(output.end(), m_records.front().begin(), m_records.front().end());
-            m_queuedBytes -= m_records.front().size();
-            m_records.pop_front();
+        size_t length = 0;
+        while (!m_recordSizes.empty() && length + m_recordSizes.front() <= kFetchBufferSize) {
+            length += m_recordSizes.front();
+            m_recordSizes.pop_front();
+        }
+        output.assign(m_queue.begin() + m_queueHead, m_queue.begin() + m_queueHead + length);
+        m_queueHead += length;
+        // Fetched bytes are dropped from the front once they are the larger part.
+        if (m_queueHead == m_queue.size()) {
+            m_queue.clear();
+            m_queueHead = 0;
+        } else if (m_queueHead > m_queue.size() / 2) {
+            m_queue.erase(m_queue.begin(), m_queue.begin() + m_queueHead);
+            m_queueHead = 0;
         }
         return 0;
     }
@@ -169,13 +183,22 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
         return EINVAL;
     const uint32_t wanted = u32At(input, 0);
     std::map<uint32_t, std::string> names;
+    std::vector<std::pair<std::string, uint32_t>> paths;
     uint32_t granted = 0;
     for (size_t i = 0; i < kPortCount; ++i) {
         if (!(wanted & (1u << i)))
             continue;
         const std::string name = cString(input.data() + 4 + i * kPortNameSize, kPortNameSize);
-        const uint32_t dev = name.empty() ? 0 : deviceOf(name);
+        std::string path;
+        const uint32_t dev = name.empty() ? 0 : deviceOf(name, path);
         if (dev != 0 && !names.count(dev)) {
+            // As given and with its links resolved (a by-id name and its tty).
+            paths.emplace_back(path, dev);
+            if (char* real = realpath(path.c_str(), nullptr)) {
+                if (path != real)
+                    paths.emplace_back(real, dev);
+                free(real);
+            }
             names[dev] = fieldText(input.data() + 4 + i * kPortNameSize, kPortNameSize);
             granted |= 1u << i;
         }
@@ -188,6 +211,10 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
     if (!m_source.watch(devices, error))
         return EIO;
     m_portNames[table] = std::move(names);
+    m_portPaths[table] = std::move(paths);
+    std::vector<std::pair<std::string, uint32_t>> allPaths = m_portPaths[0];
+    allPaths.insert(allPaths.end(), m_portPaths[1].begin(), m_portPaths[1].end());
+    m_source.watchPaths(allPaths);
     output.resize(4);
     std::memcpy(output.data(), &granted, 4);
     return 0;
@@ -210,15 +237,15 @@ bool CaptureSession::passesFilter(const std::string& app, const std::string& req
 }
 
 void CaptureSession::queue(uint8_t kind, uint32_t sequence, uint64_t timeNs, std::string text) {
-    std::vector<uint8_t> bytes;
-    const uint64_t unixNs = timeNs ? uint64_t(int64_t(timeNs) + m_monoToUnixNs) : 0;
-    appendRecord(bytes, {sequence, kind, unixNs ? fileTimeFromUnixNs(unixNs) : 0, std::move(text)});
-    if (m_queuedBytes + bytes.size() > kMaxQueuedBytes) {
+    const size_t size = recordStride(text.size());
+    if (m_queue.size() - m_queueHead + size > kMaxQueuedBytes) {
         ++m_recordsLost;
         return;
     }
-    m_queuedBytes += bytes.size();
-    m_records.push_back(std::move(bytes));
+    const uint64_t unixNs = timeNs ? uint64_t(int64_t(timeNs) + m_monoToUnixNs) : 0;
+    appendRecord(m_queue,
+                 {sequence, kind, unixNs ? fileTimeFromUnixNs(unixNs) : 0, std::move(text)});
+    m_recordSizes.push_back(static_cast<uint32_t>(size));
 }
 
 void CaptureSession::reportLosses() {

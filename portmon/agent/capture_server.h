@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace portmon {
@@ -23,6 +24,12 @@ public:
     virtual void drain(const std::function<void(const pm_event&)>& sink) = 0;
     // Device numbers (kernel encoding) to watch; replaces the earlier set.
     virtual bool watch(const std::vector<uint32_t>& devices, std::string& error) = 0;
+    // The paths of the watched devices as programs may open them, so that a
+    // failed open (no descriptor to look at) is recognised; replaces the
+    // earlier set.
+    virtual void watchPaths(const std::vector<std::pair<std::string, uint32_t>>& paths) {
+        (void)paths;
+    }
     virtual void setDataLength(uint32_t length) = 0;
     virtual void setEnabled(bool enabled) = 0;
     // Events the kernel could not hand over, counted since the start.
@@ -57,9 +64,13 @@ private:
     bool m_logReads = true;
     bool m_logWrites = true;
     std::map<uint32_t, std::string> m_portNames[2]; // device -> port name, serial/parallel
-    std::map<uint32_t, Pending> m_pending;          // by thread id
-    std::deque<std::vector<uint8_t>> m_records;
-    size_t m_queuedBytes = 0;
+    std::vector<std::pair<std::string, uint32_t>> m_portPaths[2]; // path -> device, the same
+    std::map<uint32_t, Pending> m_pending;                        // by thread id
+    // The records not fetched yet, one after the other from m_queueHead on,
+    // and the size of each, so that a fetch hands over whole ones.
+    std::vector<uint8_t> m_queue;
+    size_t m_queueHead = 0;
+    std::deque<uint32_t> m_recordSizes;
     uint32_t m_sequence = 0;
     uint64_t m_droppedReported = 0;
     uint64_t m_recordsLost = 0;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     if (socketPath.empty())
         socketPath = portmon::defaultSocketPath(uid);
 
-    // fentry/fexit programs need only the kernel's BTF; syscall tracepoints
+    // Raw syscall tracepoints need only the kernel's BTF; syscall tracepoints
     // would need tracefs mounted, which is not at boot.
     std::string error;
     auto source = portmon::BpfSource::load(error);

@@ -47,6 +47,13 @@ struct {
 } watched SEC(".maps");
 
 struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(max_entries, 256);
+    __type(key, char[PM_PATH_SIZE]); /* the path, zero-padded */
+    __type(value, u32);              /* its device number */
+} watched_paths SEC(".maps");
+
+struct {
     __uint(type, BPF_MAP_TYPE_ARRAY);
     __uint(max_entries, PM_SETTINGS);
     __type(key, u32);
@@ -62,7 +69,7 @@ struct {
 
 /* Calls in progress, by thread: what their exit needs to know. */
 struct pending_call {
-    u32 dev; /* 0 for an open: the device is known only once the fd exists */
+    u32 dev; /* for an open, the device its path names (0: none watched) */
     u32 op;
     u32 cmd;
     u32 pad;
@@ -71,18 +78,31 @@ struct pending_call {
     u64 time_ns;
 };
 
-/* LRU: a call whose exit never comes (capture switched off in between) ages out. */
+/* A plain hash (an LRU one takes a shared lock on every update): every call
+   that enters also exits, where its entry is removed whether capture is on or
+   not, so nothing is left behind to age out. */
 struct {
-    __uint(type, BPF_MAP_TYPE_LRU_HASH);
+    __uint(type, BPF_MAP_TYPE_HASH);
     __uint(max_entries, 8192);
     __type(key, u32);
     __type(value, struct pending_call);
 } pending SEC(".maps");
 
+/* Room for some 180000 small events: a burst of small writes outruns the
+   agent for a while when the machine is busy. */
 struct {
     __uint(type, BPF_MAP_TYPE_RINGBUF);
-    __uint(max_entries, 8 << 20);
+    __uint(max_entries, PM_RING_SIZE);
 } events SEC(".maps");
+
+/* The agent is woken only once this much waits: every fetch takes what is
+   there anyway, and a wakeup per event would cost more than the capture. */
+#define PM_WAKE_BYTES (PM_RING_SIZE / 16)
+
+static __always_inline void submit(struct pm_event* e) {
+    u64 waiting = bpf_ringbuf_query(&events, BPF_RB_AVAIL_DATA);
+    bpf_ringbuf_submit(e, waiting >= PM_WAKE_BYTES ? BPF_RB_FORCE_WAKEUP : BPF_RB_NO_WAKEUP);
+}
 
 static __always_inline u32 setting(u32 index) {
     u32* v = bpf_map_lookup_elem(&settings, &index);
@@ -115,8 +135,8 @@ static __always_inline void count_drop(void) {
         __sync_fetch_and_add(n, 1);
 }
 
-static __always_inline struct pm_event* new_event(u32 dev, u8 op, u8 phase, u64 time_ns) {
-    struct pm_event* e = bpf_ringbuf_reserve(&events, sizeof(*e), 0);
+static __always_inline struct pm_event* fill_event(struct pm_event* e, u32 dev, u8 op, u8 phase,
+                                                   u64 time_ns) {
     if (!e) {
         count_drop();
         return 0;
@@ -135,20 +155,90 @@ static __always_inline struct pm_event* new_event(u32 dev, u8 op, u8 phase, u64 
     e->cmd = 0;
     e->data_len = 0;
     e->full_len = 0;
-    bpf_get_current_comm(e->comm, sizeof(e->comm));
+    /* Only a request shows the program's name. */
+    if (phase == PM_ENTRY) {
+        bpf_get_current_comm(e->comm, sizeof(e->comm));
+    } else {
+        __builtin_memset(e->comm, 0, sizeof(e->comm));
+    }
     return e;
 }
 
-/* Copies at most the data length the agent set (never above PM_MAX_DATA). */
-static __always_inline void copy_user(struct pm_event* e, u64 buf, u64 length) {
+/* An event with room for `want` data bytes (*room says how many it has): most
+   calls carry little data, and small events leave the ring buffer room for
+   many more of them. */
+static __always_inline struct pm_event* new_event(u32 dev, u8 op, u8 phase, u64 time_ns, u64 want,
+                                                  u32* room) {
+    struct pm_event* e;
+    if (want <= PM_SMALL_DATA) {
+        e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + PM_SMALL_DATA, 0);
+        *room = PM_SMALL_DATA;
+    } else if (want <= PM_MEDIUM_DATA) {
+        e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + PM_MEDIUM_DATA, 0);
+        *room = PM_MEDIUM_DATA;
+    } else {
+        e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + PM_MAX_DATA, 0);
+        *room = PM_MAX_DATA;
+    }
+    return fill_event(e, dev, op, phase, time_ns);
+}
+
+/* A vectored call's event: room for twice PM_MAX_DATA, so that a copy of up
+   to PM_MAX_DATA bytes may start at any offset below PM_MAX_DATA. */
+static __always_inline struct pm_event* new_vector_event(u32 dev, u8 op, u8 phase, u64 time_ns) {
+    struct pm_event* e = bpf_ringbuf_reserve(&events, PM_HEADER_SIZE + 2 * PM_MAX_DATA, 0);
+    return fill_event(e, dev, op, phase, time_ns);
+}
+
+/* The data bytes a call of this length gives: the data length the agent set,
+   never above PM_MAX_DATA. */
+static __always_inline u64 data_wanted(u64 length) {
     u64 max = setting(PM_SETTING_DATA_LENGTH);
-    u64 n = length < max ? length : max;
+    if (max > PM_MAX_DATA)
+        max = PM_MAX_DATA;
+    return length < max ? length : max;
+}
+
+/* Copies the first bytes of a user buffer into an event with `room` bytes. */
+static __always_inline void copy_user(struct pm_event* e, u32 room, u64 buf, u64 length) {
+    u64 n = data_wanted(length);
     e->full_len = length;
+    if (n > room)
+        n = room;
     if (n == 0 || n > PM_MAX_DATA)
         return;
     barrier_var(n); /* keep the checked register the one passed on */
     if (bpf_probe_read_user(e->data, n, (const void*)buf) == 0)
         e->data_len = n;
+}
+
+/* The data of the iovecs one after the other, up to `length` bytes (what the
+   call moved or asked for) or the data length, whichever is less. Every path
+   through the loop body leaves `off` with the same known bounds, so that the
+   verifier sees one state per iteration instead of one per path. */
+static __always_inline void copy_iovecs(struct pm_event* e, u64 iov, u64 count, u64 length) {
+    u64 total = data_wanted(length);
+    u64 off = 0;
+    e->full_len = length;
+    for (u32 i = 0; i < PM_MAX_IOV; i++) {
+        if (i >= count || off >= total)
+            break;
+        struct iovec v = {};
+        if (bpf_probe_read_user(&v, sizeof(v), (const void*)(iov + i * sizeof(v))) != 0)
+            break;
+        u64 n = total - off;
+        if (v.iov_len < n)
+            n = v.iov_len;
+        if (n > PM_MAX_DATA)
+            n = PM_MAX_DATA;
+        /* off < total <= PM_MAX_DATA already; the masks show it to the verifier. */
+        u64 at = off & (PM_MAX_DATA - 1);
+        barrier_var(n);
+        if (bpf_probe_read_user((char*)e + PM_HEADER_SIZE + at, n, v.iov_base) != 0)
+            break;
+        off = (off + n) & (2 * PM_MAX_DATA - 1);
+    }
+    e->data_len = off;
 }
 
 /* The argument as termios2, termios or int, whichever can be read: a smaller
@@ -188,6 +278,17 @@ static __always_inline u8 op_of(long id) {
     return 0;
 }
 
+/* The watched device an opened path names, when it is one of the watched
+   paths as given; 0 otherwise. */
+static __always_inline u32 watched_dev_of_path(u64 path) {
+    char name[PM_PATH_SIZE] = {};
+    long n = bpf_probe_read_user_str(name, sizeof(name), (const void*)path);
+    if (n <= 0 || n >= PM_PATH_SIZE) /* unreadable, or longer than any watched path */
+        return 0;
+    u32* dev = bpf_map_lookup_elem(&watched_paths, name);
+    return dev ? *dev : 0;
+}
+
 SEC("raw_tracepoint/sys_enter")
 int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
     long id = (long)ctx->args[1];
@@ -196,6 +297,10 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
         return 0;
     struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
     u64 p1 = PT_REGS_PARM1_CORE_SYSCALL(regs);
+    /* Most calls are on other files: those end here, before anything else is read. */
+    u32 dev = op == PM_OPEN ? 0 : watched_dev_of_fd((long)p1);
+    if (op != PM_OPEN && !dev)
+        return 0;
     u64 p2 = PT_REGS_PARM2_CORE_SYSCALL(regs);
     u64 p3 = PT_REGS_PARM3_CORE_SYSCALL(regs);
     u64 now = bpf_ktime_get_ns();
@@ -203,13 +308,12 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
     struct pending_call call = {.op = op, .arg = p2, .count = p3, .time_ns = now};
 
     if (op == PM_OPEN) {
-        /* Which device it is shows only at exit, from the new descriptor. */
+        /* Which device it is shows at exit, from the new descriptor; the path
+           tells it for an open that fails. */
+        call.dev = watched_dev_of_path(NR_open >= 0 && id == NR_open ? p1 : p2);
         bpf_map_update_elem(&pending, &tid, &call, BPF_ANY);
         return 0;
     }
-    u32 dev = watched_dev_of_fd((long)p1);
-    if (!dev)
-        return 0;
     call.dev = dev;
     if (op == PM_IOCTL) {
         call.cmd = (u32)p2;
@@ -217,61 +321,83 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
     }
     bpf_map_update_elem(&pending, &tid, &call, BPF_ANY);
 
-    struct pm_event* e = new_event(dev, op, PM_ENTRY, now);
+    u32 room = 0;
+    struct pm_event* e;
+    if (op == PM_WRITEV) {
+        e = new_vector_event(dev, op, PM_ENTRY, now);
+        if (!e)
+            return 0;
+        /* What writev will move: the sum of the lengths is not known here, so
+           as much as the iovecs hold, up to the data length. */
+        copy_iovecs(e, p2, p3, PM_MAX_DATA);
+        e->full_len = 0;
+        submit(e);
+        return 0;
+    }
+    e = new_event(dev, op, PM_ENTRY, now, op == PM_WRITE ? data_wanted(p3) : 0, &room);
     if (!e)
         return 0;
     if (op == PM_WRITE) {
-        copy_user(e, p2, p3);
-    } else if (op == PM_WRITEV && p3 > 0) {
-        struct iovec first = {};
-        if (bpf_probe_read_user(&first, sizeof(first), (const void*)p2) == 0)
-            copy_user(e, (u64)first.iov_base, first.iov_len);
-    } else if (op == PM_READ) {
-        e->full_len = p3;
+        copy_user(e, room, p2, p3);
+    } else if (op == PM_READ || op == PM_READV) {
+        e->full_len = op == PM_READ ? p3 : 0;
     } else if (op == PM_IOCTL) {
         e->cmd = call.cmd;
         copy_arg(e, call.arg);
     }
-    bpf_ringbuf_submit(e, 0);
+    submit(e);
     return 0;
 }
 
 SEC("raw_tracepoint/sys_exit")
 int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
-    if (!setting(PM_SETTING_ENABLED))
-        return 0;
     u32 tid = (u32)bpf_get_current_pid_tgid();
     struct pending_call* found = bpf_map_lookup_elem(&pending, &tid);
     if (!found)
         return 0;
     struct pending_call call = *found;
+    /* Removed also when capture went off meanwhile: a call left behind would
+       be taken for a later call of this thread. */
     bpf_map_delete_elem(&pending, &tid);
+    if (!setting(PM_SETTING_ENABLED))
+        return 0;
     long ret = (long)ctx->args[1];
 
     u32 dev = call.dev;
     if (call.op == PM_OPEN) {
-        dev = watched_dev_of_fd(ret);
+        if (ret >= 0)
+            dev = watched_dev_of_fd(ret);
         if (!dev)
             return 0;
-        struct pm_event* entry = new_event(dev, PM_OPEN, PM_ENTRY, call.time_ns);
+        u32 none = 0;
+        struct pm_event* entry = new_event(dev, PM_OPEN, PM_ENTRY, call.time_ns, 0, &none);
         if (!entry)
             return 0;
-        bpf_ringbuf_submit(entry, 0);
+        submit(entry);
     }
-    struct pm_event* e = new_event(dev, call.op, PM_EXIT, bpf_ktime_get_ns());
+    u32 room = 0;
+    struct pm_event* e;
+    if (call.op == PM_READV) {
+        e = new_vector_event(dev, call.op, PM_EXIT, bpf_ktime_get_ns());
+        if (!e)
+            return 0;
+        e->result = ret;
+        if (ret > 0)
+            copy_iovecs(e, call.arg, call.count, ret);
+        submit(e);
+        return 0;
+    }
+    u64 want = call.op == PM_READ && ret > 0 ? data_wanted(ret) : 0;
+    e = new_event(dev, call.op, PM_EXIT, bpf_ktime_get_ns(), want, &room);
     if (!e)
         return 0;
     e->result = ret;
     if (call.op == PM_READ && ret > 0) {
-        copy_user(e, call.arg, ret);
-    } else if (call.op == PM_READV && ret > 0 && call.count > 0) {
-        struct iovec first = {};
-        if (bpf_probe_read_user(&first, sizeof(first), (const void*)call.arg) == 0)
-            copy_user(e, (u64)first.iov_base, first.iov_len < (u64)ret ? first.iov_len : (u64)ret);
+        copy_user(e, room, call.arg, ret);
     } else if (call.op == PM_IOCTL) {
         e->cmd = call.cmd;
         copy_arg(e, call.arg);
     }
-    bpf_ringbuf_submit(e, 0);
+    submit(e);
     return 0;
 }

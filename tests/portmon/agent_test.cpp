@@ -3,12 +3,19 @@
 #include "portmon/capture_client.h"
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +84,41 @@ pid_t runHelper(const Pty& pty, const char* comm) {
     return pid;
 }
 
+// Runs body in a child process named comm; returns its pid once it has
+// ended, and its exit status in status.
+pid_t runChild(const char* comm, const std::function<int()>& body, int& status) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_NAME, comm);
+        _exit(body());
+    }
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Raw mode with reads waiting for vmin bytes.
+bool makeRaw(int fd, int vmin) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = static_cast<cc_t>(vmin);
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+std::string readExactly(int fd, size_t n) {
+    std::string got;
+    char buf[256];
+    while (got.size() < n) {
+        const ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
+        if (r <= 0)
+            break;
+        got.append(buf, size_t(r));
+    }
+    return got;
+}
+
 struct Row {
     std::vector<std::string> request;
     std::vector<std::string> completion;
@@ -116,6 +158,28 @@ protected:
                     ADD_FAILURE() << "notice: " << r.text;
             }
         }
+    }
+
+    // Watches the one port and captures with the data shown in hexadecimal.
+    void watchOnly(const std::string& port, uint32_t dataLength = 64) {
+        PortTable table;
+        table.portNames[0] = port;
+        const auto selection = client.selectSerialPorts(1, table);
+        ASSERT_EQ(selection.error, 0);
+        ASSERT_EQ(selection.watched, 1u) << port;
+        ASSERT_EQ(client.setDataLength(dataLength), 0);
+        ASSERT_EQ(client.setDataFormat(true), 0);
+        ASSERT_EQ(client.startCapture(), 0);
+    }
+
+    // The rows of one process, in order.
+    static std::vector<Row> rowsOf(const std::map<uint32_t, Row>& rows, const std::string& comm,
+                                   pid_t pid) {
+        std::vector<Row> out;
+        for (const auto& [sequence, row] : rows)
+            if (!row.request.empty() && row.request[0] == comm + ":" + std::to_string(pid))
+                out.push_back(row);
+        return out;
     }
 
     TempDir dir;
@@ -222,6 +286,207 @@ TEST_F(AgentTest, WithoutASocketPathThePlaceIsPrivate) {
     EXPECT_EQ(client.startCapture(), 0);
     client.stop();
     EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+}
+
+TEST_F(AgentTest, AFailedOpenOfAWatchedPortIsRecordedWithItsReason) {
+    struct Case {
+        const char* what;
+        bool locked;    // a slave whose master has not unlocked it
+        bool exclusive; // held with TIOCEXCL; the opener is not root
+        bool rawOpen;   // open(2) rather than openat(2)
+        int flags;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"locked slave", true, false, false, O_RDWR | O_NOCTTY, "EIO"},
+        {"exclusive, not root", false, true, false, O_RDWR | O_NOCTTY, "EBUSY"},
+        {"not a folder", false, false, false, O_RDONLY | O_NOCTTY | O_DIRECTORY, "ENOTDIR"},
+#ifdef SYS_open
+        {"open(2), exclusive", false, true, true, O_RDWR, "EBUSY"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int master = -1, slave = -1;
+        std::string name;
+        if (c.locked) {
+            master = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(master, 0);
+            ASSERT_EQ(grantpt(master), 0);
+            name = ptsname(master);
+        } else {
+            char buf[128];
+            ASSERT_EQ(openpty(&master, &slave, buf, nullptr, nullptr), 0);
+            name = buf;
+        }
+        if (c.exclusive) {
+            ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+            ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+        }
+        watchOnly(name);
+        ASSERT_EQ(client.discardRecords(), 0);
+        int status = 0;
+        const pid_t pid = runChild(
+            "pm_opener",
+            [&] {
+                if (c.exclusive && setuid(65534) != 0) // root may open an exclusive tty
+                    return 100;
+                const long fd = c.rawOpen ?
+#ifdef SYS_open
+                                          syscall(SYS_open, name.c_str(), c.flags)
+#else
+                                          -1
+#endif
+                                          : openat(AT_FDCWD, name.c_str(), c.flags);
+                return fd >= 0 ? 101 : errno;
+            },
+            status);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        ASSERT_LT(WEXITSTATUS(status), 100) << "the open did not fail as meant";
+        const auto rows = rowsOf(fetchRows(), "pm_opener", pid);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].request[1], "IRP_MJ_CREATE");
+        EXPECT_EQ(rows[0].request[2], name);
+        ASSERT_FALSE(rows[0].completion.empty());
+        EXPECT_EQ(rows[0].completion[3], c.result);
+        EXPECT_EQ(rows[0].completion[3], strerrorname_np(WEXITSTATUS(status)));
+        if (slave >= 0)
+            close(slave);
+        close(master);
+    }
+}
+
+TEST_F(AgentTest, VectoredReadsAndWritesShowTheDataOfAllTheirBuffers) {
+    struct Case {
+        uint32_t dataLength;
+        const char* written; // what writev shows
+        const char* read;    // what readv shows
+    };
+    // writev of "HE", "", "LLO" and "!", readv of 1, 0 and 4 bytes receiving "ABC".
+    const Case cases[] = {
+        {64, "48 45 4C 4C 4F 21", "41 42 43"},
+        {4, "48 45 4C 4C", "41 42 43"},
+        {2, "48 45", "41 42"},
+        {1, "48", "41"},
+    };
+    Pty pty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataLength);
+        watchOnly(pty.name, c.dataLength);
+        ASSERT_EQ(client.discardRecords(), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_NAME, "pm_vectors");
+            const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || !makeRaw(fd, 3))
+                _exit(10);
+            char he[] = "HE", llo[] = "LLO", bang[] = "!";
+            iovec out[] = {{he, 2}, {nullptr, 0}, {llo, 3}, {bang, 1}};
+            if (writev(fd, out, 4) != 6)
+                _exit(11);
+            char a[1], b[1], rest[4];
+            iovec in[] = {{a, 1}, {b, 0}, {rest, 4}};
+            if (readv(fd, in, 3) != 3)
+                _exit(12);
+            close(fd);
+            _exit(0);
+        }
+        EXPECT_EQ(readExactly(pty.master, 6), "HELLO!");
+        EXPECT_EQ(write(pty.master, "ABC", 3), 3);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const auto rows = rowsOf(fetchRows(), "pm_vectors", pid);
+        const Row* writeRow = nullptr;
+        const Row* readRow = nullptr;
+        for (const Row& row : rows) {
+            if (row.request[1] == "IRP_MJ_WRITE")
+                writeRow = &row;
+            if (row.request[1] == "IRP_MJ_READ")
+                readRow = &row;
+        }
+        ASSERT_TRUE(writeRow && readRow);
+        EXPECT_EQ(writeRow->request[4], c.written);
+        EXPECT_EQ(writeRow->completion[3], "SUCCESS");
+        EXPECT_EQ(readRow->completion[3], "SUCCESS");
+        EXPECT_EQ(readRow->completion[4], c.read);
+    }
+}
+
+TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
+    Pty pty;
+    watchOnly(pty.name);
+    // One ends with the port open, one is killed while it waits in a read.
+    int status = 0;
+    const pid_t leaver = runChild(
+        "pm_leaver",
+        [&] {
+            const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY);
+            return fd >= 0 && write(fd, "A", 1) == 1 ? 0 : 1;
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readExactly(pty.master, 1), "A");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t killed = fork();
+    if (killed == 0) {
+        prctl(PR_SET_NAME, "pm_killed");
+        const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || !makeRaw(fd, 1) || write(ready[1], "r", 1) != 1)
+            _exit(10);
+        char c;
+        (void)!read(fd, &c, 1);
+        _exit(11);
+    }
+    char r;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    // Its only blocking call after telling so is the read: wait until it sleeps.
+    const std::string stat = "/proc/" + std::to_string(killed) + "/stat";
+    for (int i = 0; i < 500; ++i) {
+        const std::string text = readFileBytes(stat);
+        const size_t paren = text.rfind(')');
+        if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S')
+            break;
+        usleep(10000);
+    }
+    kill(killed, SIGKILL);
+    waitpid(killed, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const pid_t helper = runHelper(pty, "pm_helper");
+    const auto rows = fetchRows();
+
+    auto requests = [](const std::vector<Row>& list) {
+        std::vector<std::string> names;
+        for (const Row& row : list)
+            names.push_back(row.request[1]);
+        return names;
+    };
+    using V = std::vector<std::string>;
+    // The close that the end of a process does is not a call of its own and
+    // is not seen.
+    const auto leaverRows = rowsOf(rows, "pm_leaver", leaver);
+    EXPECT_EQ(requests(leaverRows), (V{"IRP_MJ_CREATE", "IRP_MJ_WRITE"}));
+    for (const Row& row : leaverRows) {
+        ASSERT_FALSE(row.completion.empty()) << row.request[1];
+        EXPECT_EQ(row.completion[3], "SUCCESS");
+    }
+    // The read cut short by the kill still completes (with the kernel's
+    // restart code, never SUCCESS).
+    const auto killedRows = rowsOf(rows, "pm_killed", killed);
+    ASSERT_FALSE(killedRows.empty());
+    EXPECT_EQ(requests(killedRows).back(), "IRP_MJ_READ");
+    ASSERT_FALSE(killedRows.back().completion.empty());
+    EXPECT_NE(killedRows.back().completion[3], "SUCCESS");
+    const auto helperRows = rowsOf(rows, "pm_helper", helper);
+    EXPECT_EQ(requests(helperRows).front(), "IRP_MJ_CREATE");
+    EXPECT_EQ(requests(helperRows).back(), "IRP_MJ_CLOSE");
+    for (const Row& row : helperRows) {
+        ASSERT_FALSE(row.completion.empty()) << row.request[1];
+        EXPECT_EQ(row.completion[3], "SUCCESS") << row.request[1];
+    }
 }
 
 TEST(FindAgent, BesideTheProgramFirst) {

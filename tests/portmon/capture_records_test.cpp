@@ -77,5 +77,24 @@ TEST(CaptureRecords, FileTime) {
     EXPECT_EQ(unixMsFromFileTime(0), 0);
 }
 
+TEST(CaptureRecords, FileTimeAtTheEndsOfItsRange) {
+    struct Case {
+        uint64_t fileTime;
+        int64_t unixMs;
+    };
+    // A stamp read from a buffer may be anything: past 2^63 it is still later
+    // than 1970, and before 1970 it counts back, rounded towards 1970.
+    const Case cases[] = {
+        {0x8700000000080000ULL, 961'133'045'912'079LL},
+        {0x8000000000000000ULL, 910'692'730'085'477LL},
+        {UINT64_MAX, 1'833'029'933'770'955LL},
+        {116444736000000000ULL - 1, 0},
+        {116444736000000000ULL - 10000, -1},
+        {1, -11'644'473'599'999LL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unixMsFromFileTime(c.fileTime), c.unixMs) << c.fileTime;
+}
+
 } // namespace
 } // namespace portmon

@@ -393,6 +393,46 @@ TEST_F(CaptureSocketTest, LargeBacklogComesInWholeRecordsInOrder) {
     }
 }
 
+TEST_F(CaptureSocketTest, BacklogStaysInOrderWhenRecordsArriveBetweenFetches) {
+    connectAndWatch();
+    ASSERT_EQ(client.setDataLength(kMaxDataLength), 0);
+    const std::string big(kMaxDataLength, 'Z');
+    // A fetch takes at most two of the large requests; more come in between, so
+    // the agent's queue is fetched from the front while it grows at the back.
+    uint32_t pushed = 0;
+    std::vector<CaptureRecord> all;
+    auto pushWrites = [&](uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i, ++pushed) {
+            source.push(makeEvent(PM_WRITE, PM_ENTRY, 9, pty.dev, "bulk", 0,
+                                  pushed % 2 ? big : std::string("x")));
+            source.push(makeEvent(PM_WRITE, PM_EXIT, 9, pty.dev, "bulk", 1));
+        }
+    };
+    for (uint32_t round = 0; round < 12; ++round) {
+        pushWrites(round % 3 + 4);
+        auto reply = client.fetchRecords();
+        ASSERT_EQ(reply.error, 0);
+        ASSERT_LE(reply.output.size(), kFetchBufferSize);
+        ASSERT_FALSE(reply.output.empty()) << round;
+        size_t wholeBytes = 0;
+        for (auto& r : parseRecords(reply.output)) {
+            wholeBytes += recordStride(r.text.size());
+            all.push_back(std::move(r));
+        }
+        EXPECT_EQ(wholeBytes, reply.output.size()) << round;
+    }
+    for (auto& r : fetchAll())
+        all.push_back(std::move(r));
+    ASSERT_EQ(all.size(), 2 * size_t(pushed));
+    for (uint32_t i = 0; i < pushed; ++i) {
+        EXPECT_EQ(all[2 * i].sequence, i + 1);
+        EXPECT_EQ(all[2 * i].kind, kRecordRequest);
+        EXPECT_EQ(splitFields(all[2 * i].text).at(4).size(), i % 2 ? kMaxDataLength * 3 - 1 : 2);
+        EXPECT_EQ(all[2 * i + 1].sequence, i + 1);
+        EXPECT_EQ(all[2 * i + 1].kind, kRecordCompletion);
+    }
+}
+
 TEST_F(CaptureSocketTest, AnotherUidIsRefusedAndTheAgentKeepsWaiting) {
     const uid_t other = getuid() + 1;
     // The agent makes the socket as the user it serves: let that one in.

@@ -1,0 +1,326 @@
+// What watching a port costs the program that uses it: pty_write_bench's many
+// small writes timed unwatched, watched by the capture agent (fetched every
+// 500 ms as the port monitor page does) and under strace for comparison.
+// Needs root (the agent is started directly, as the page does for root).
+//
+//   portmon_bench [COUNT]    (default 200000)
+
+#include "portmon/capture_client.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace portmon;
+using Clock = std::chrono::steady_clock;
+
+// A child process with its standard input and output on pipes.
+struct Child {
+    pid_t pid = -1;
+    FILE* in = nullptr;  // its standard input
+    FILE* out = nullptr; // its standard output
+};
+
+Child spawn(const std::vector<std::string>& argv) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::perror(args[0]);
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    c.in = fdopen(toChild[1], "w");
+    c.out = fdopen(fromChild[0], "r");
+    return c;
+}
+
+// The writer's own figures: the time its writes took and its CPU time.
+struct Timing {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+std::optional<Timing> readTiming(FILE* out) {
+    std::optional<Timing> timing;
+    char line[256];
+    while (std::fgets(line, sizeof line, out)) {
+        Timing t;
+        long writes = 0;
+        if (std::sscanf(line, "elapsed %lf s for %ld writes, cpu %lf", &t.seconds, &writes,
+                        &t.cpuSeconds) == 3)
+            timing = t;
+    }
+    return timing;
+}
+
+// The writer's figures from its output; nullopt when it failed.
+std::optional<Timing> finish(Child& c) {
+    fclose(c.in);
+    const std::optional<Timing> seconds = readTiming(c.out);
+    fclose(c.out);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<Timing> runPlain(const std::vector<std::string>& argv) {
+    Child c = spawn(argv);
+    return finish(c);
+}
+
+// What the drain saw, counted as the page would show it.
+struct Counts {
+    uint64_t writeRequests = 0;
+    uint64_t writeCompletions = 0;
+    uint64_t otherRecords = 0;   // the writer's, not writes (its close)
+    uint64_t foreignRecords = 0; // of other programs on a device with the same number
+    uint64_t eventsDropped = 0;  // by the kernel side (ring buffer full)
+    uint64_t recordsLost = 0;    // by the agent (queue full)
+    uint64_t fetches = 0;
+    double longestTickMs = 0;
+    double agentCpuSeconds = -1; // user + system time of the agent, when readable
+};
+
+// User + system CPU seconds of a process so far; -1 when unreadable.
+double cpuSeconds(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return -1;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // Fields 14 and 15, counted after the command name's closing parenthesis.
+    const char* p = std::strrchr(text, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                          &stime) != 2)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One timer tick of the page: fetch until nothing comes, read every record.
+// Returns the number of records read, or -1 when a fetch failed.
+long tick(CaptureClient& client, const std::string& app, Counts& counts,
+          std::set<uint32_t>& openWrites, std::set<uint32_t>& foreign) {
+    long records = 0;
+    const auto start = Clock::now();
+    while (true) {
+        const auto reply = client.fetchRecords();
+        ++counts.fetches;
+        if (reply.error != 0)
+            return -1;
+        if (reply.output.empty())
+            break;
+        for (const CaptureRecord& r : parseRecords(reply.output)) {
+            ++records;
+            const auto fields = splitFields(r.text);
+            if (r.kind == kRecordNotice && fields.size() >= 4) {
+                const uint64_t n = std::strtoull(fields[3].c_str(), nullptr, 10);
+                if (fields[1] == "EVENTS LOST")
+                    counts.eventsDropped += n;
+                else if (fields[1] == "RECORDS LOST")
+                    counts.recordsLost += n;
+            } else if (r.kind == kRecordRequest && fields[0] != app) {
+                ++counts.foreignRecords;
+                foreign.insert(r.sequence);
+            } else if (r.kind == kRecordCompletion && foreign.erase(r.sequence)) {
+                ++counts.foreignRecords;
+            } else if (r.kind == kRecordRequest && fields.size() >= 2 &&
+                       fields[1] == "IRP_MJ_WRITE") {
+                ++counts.writeRequests;
+                openWrites.insert(r.sequence);
+            } else if (r.kind == kRecordCompletion && openWrites.erase(r.sequence)) {
+                ++counts.writeCompletions;
+            } else {
+                ++counts.otherRecords;
+            }
+        }
+    }
+    counts.longestTickMs =
+        std::max(counts.longestTickMs,
+                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    return records;
+}
+
+std::optional<Timing> runWatched(const std::string& writer, const std::string& count,
+                                 Counts& counts) {
+    char folder[] = "/tmp/portmon-bench.XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return std::nullopt;
+    }
+    CaptureClient client;
+    StartOptions options;
+    options.agentPath = ZANTREL_PORTMOND;
+    options.socketPath = std::string(folder) + "/agent.sock";
+    options.usePkexec = false;
+    options.readyTimeoutMs = 20000;
+    if (auto error = client.start(options)) {
+        std::fprintf(stderr, "agent: %s %s\n", error->message.c_str(), error->reason.c_str());
+        rmdir(folder);
+        return std::nullopt;
+    }
+
+    Child c = spawn({writer, "--wait", count});
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, c.out) || std::strncmp(line, "pty ", 4) != 0) {
+        std::fprintf(stderr, "the writer gave no pty\n");
+        return std::nullopt;
+    }
+    std::string pty = line + 4;
+    while (!pty.empty() && pty.back() == '\n')
+        pty.pop_back();
+
+    // What configureMonitor sends: ports, discard, filter, data length,
+    // data format, start.
+    PortTable table;
+    table.portNames[0] = pty;
+    table.deviceNames[0] = "pty";
+    const bool configured = client.selectSerialPorts(1, table).watched == 1 &&
+                            client.discardRecords() == 0 && client.setFilter({}) == 0 &&
+                            client.setDataLength(64) == 0 && client.setDataFormat(false) == 0 &&
+                            client.startCapture() == 0;
+    if (!configured) {
+        std::fprintf(stderr, "the agent refused the configuration\n");
+        return std::nullopt;
+    }
+
+    std::set<uint32_t> openWrites, foreign;
+    // The page's application field: the writer's name (15 characters at
+    // most, as the kernel keeps it) and its pid.
+    const std::string app = "pty_write_bench:" + std::to_string(c.pid);
+    std::fputs("go\n", c.in);
+    std::fflush(c.in);
+    // The page's timer: a tick every 500 ms while the writer runs, then ticks
+    // until one brings nothing.
+    auto next = Clock::now() + std::chrono::milliseconds(500);
+    bool writerDone = false;
+    std::optional<Timing> seconds;
+    while (true) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(500);
+        const long got = tick(client, app, counts, openWrites, foreign);
+        if (got < 0) {
+            std::fprintf(stderr, "a fetch failed\n");
+            break;
+        }
+        if (!writerDone) {
+            int status = 0;
+            if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
+                writerDone = true;
+                fclose(c.in);
+                seconds = readTiming(c.out);
+                fclose(c.out);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    seconds.reset();
+            }
+        } else if (got == 0) {
+            break;
+        }
+    }
+    counts.agentCpuSeconds = cpuSeconds(client.agentPid());
+    client.stop();
+    rmdir(folder);
+    return seconds;
+}
+
+bool haveStrace() {
+    return std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string count = argc > 1 ? argv[1] : "200000";
+    const long writes = std::strtol(count.c_str(), nullptr, 10);
+    if (writes <= 0) {
+        std::fprintf(stderr, "usage: portmon_bench [COUNT]\n");
+        return 2;
+    }
+    if (geteuid() != 0) {
+        std::fprintf(stderr, "portmon_bench starts the capture agent directly: run it as root\n");
+        return 2;
+    }
+    const std::string writer = PTY_WRITE_BENCH;
+
+    const auto plain = runPlain({writer, count});
+    if (!plain) {
+        std::fprintf(stderr, "the unwatched run failed\n");
+        return 1;
+    }
+    std::printf("%ld writes of 16 bytes to a pty slave\n", writes);
+    // Wall time of the writes, and the writer's CPU time (its own work and the
+    // kernel's on its behalf, the capture's programs included).
+    const auto show = [&](const char* what, const Timing& t) {
+        std::printf("%-21s %8.3f s  (%.2fx)   cpu %6.3f s  (%.2fx)\n", what, t.seconds,
+                    t.seconds / plain->seconds, t.cpuSeconds, t.cpuSeconds / plain->cpuSeconds);
+    };
+    show("unwatched:", *plain);
+
+    Counts counts;
+    const auto watched = runWatched(writer, count, counts);
+    int status = 0;
+    if (watched) {
+        show("watched by the agent:", *watched);
+        std::printf("  write requests %llu, completions %llu of %ld; events dropped %llu, "
+                    "records lost %llu; other records %llu, of other programs %llu; %llu fetches, "
+                    "longest tick "
+                    "%.0f ms; agent CPU %.2f s\n",
+                    static_cast<unsigned long long>(counts.writeRequests),
+                    static_cast<unsigned long long>(counts.writeCompletions), writes,
+                    static_cast<unsigned long long>(counts.eventsDropped),
+                    static_cast<unsigned long long>(counts.recordsLost),
+                    static_cast<unsigned long long>(counts.otherRecords),
+                    static_cast<unsigned long long>(counts.foreignRecords),
+                    static_cast<unsigned long long>(counts.fetches), counts.longestTickMs,
+                    counts.agentCpuSeconds);
+        if (counts.writeRequests != uint64_t(writes) ||
+            counts.writeCompletions != uint64_t(writes)) {
+            std::printf("  RECORDS MISSING\n");
+            status = 1;
+        }
+    } else {
+        std::printf("watched by the agent: failed\n");
+        status = 1;
+    }
+
+    if (haveStrace()) {
+        const auto traced =
+            runPlain({"strace", "-f", "-e", "trace=write", "-o", "/dev/null", writer, count});
+        if (traced)
+            show("under strace:", *traced);
+        else
+            std::printf("under strace:         failed\n");
+    } else {
+        std::printf("under strace:         skipped (strace is not installed)\n");
+    }
+    return status;
+}
