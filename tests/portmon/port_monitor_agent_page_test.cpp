@@ -233,7 +233,10 @@ TEST_F(PortMonitorAgentPageTest, LogFileAndSavedList) {
     EXPECT_NE(text.find(app + "\tIRP_MJ_CREATE\t" + watched.name + "\t\t\t\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("\t\t\tSUCCESS\tOK\t\r\n"), std::string::npos);
-    EXPECT_EQ(text.find(rows.front()[0] + "\t"), std::string::npos);
+    // A line never starts with the sequence number (it may end a pid).
+    const std::string sequence = rows.front()[0] + "\t";
+    EXPECT_FALSE(text.starts_with(sequence));
+    EXPECT_EQ(text.find("\n" + sequence), std::string::npos);
 
     const std::string saved = dir.file("list.log");
     dialogs.answerSave(QString::fromStdString(saved));
