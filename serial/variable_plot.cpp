@@ -187,6 +187,11 @@ VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, Q
     setAttribute(Qt::WA_DeleteOnClose);
     resize(720, 420);
 
+    // Before the canvas: its resize redraws.
+    m_redrawTimer = new QTimer(this);
+    m_redrawTimer->setSingleShot(true);
+    m_redrawTimer->setInterval(kRedrawMs);
+    connect(m_redrawTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
     m_canvas = new PlotCanvas(this);
 
     btnPause = new QPushButton(QStringLiteral("暂停"), this);
@@ -204,10 +209,6 @@ VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, Q
     layout->addWidget(m_canvas, 1);
     layout->addLayout(buttons);
 
-    m_redrawTimer = new QTimer(this);
-    m_redrawTimer->setSingleShot(true);
-    m_redrawTimer->setInterval(kRedrawMs);
-    connect(m_redrawTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
     connect(btnPause, &QPushButton::clicked, this, &VariablePlotWindow::btnPauseClick);
     connect(btnClear, &QPushButton::clicked, this, &VariablePlotWindow::btnClearClick);
     connect(btnExport, &QPushButton::clicked, this, &VariablePlotWindow::btnExportClick);
