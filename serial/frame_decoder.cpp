@@ -18,12 +18,28 @@ std::vector<uint8_t> copyOf(std::span<const uint8_t> bytes) {
 
 const std::string kCrLf = "\r\n";
 
+// Length of the longest end of `bytes` that is the start of `head` without
+// being all of it: the first bytes of a head mark whose rest is still to come.
+size_t headStartAtEnd(std::span<const uint8_t> bytes, std::span<const uint8_t> head) {
+    if (head.empty())
+        return 0;
+    for (size_t k = std::min(head.size() - 1, bytes.size()); k > 0; --k)
+        if (std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(k),
+                       bytes.end() - static_cast<std::ptrdiff_t>(k)))
+            return k;
+    return 0;
+}
+
 } // namespace
 
 void FrameBuffer::append(std::span<const uint8_t> chunk) {
     chunk = lastBytes(chunk);
     if (m_bytes.size() + chunk.size() > kCapacity)
         m_bytes.clear();
+    m_bytes.insert(m_bytes.end(), chunk.begin(), chunk.end());
+}
+
+void FrameBuffer::extend(std::span<const uint8_t> chunk) {
     m_bytes.insert(m_bytes.end(), chunk.begin(), chunk.end());
 }
 
@@ -136,6 +152,15 @@ std::vector<ReceivedBlock> FrameDecoder::receiveSlice(std::span<const uint8_t> c
             return extractFrame(settings, interactive);
         return {};
     }
+    if (settings.dataMode == DataMode::MemoryMap) {
+        // Restarting the buffer before the search would throw away the
+        // unfinished frame in front of a full chunk together with the rest
+        // of it at the chunk's start: search first, then trim.
+        m_buffer.extend(chunk);
+        auto out = extractFrame(settings, interactive);
+        trimUnfinished(settings.headMark);
+        return out;
+    }
     m_buffer.append(chunk);
     if (settings.dataMode == DataMode::VariableGroup && settings.stringValues) {
         const std::string text = splitTextValues(m_buffer, settings.varSeparator);
@@ -144,6 +169,19 @@ std::vector<ReceivedBlock> FrameDecoder::receiveSlice(std::span<const uint8_t> c
         return {ReceivedBlock{std::vector<uint8_t>(text.begin(), text.end()), false}};
     }
     return extractFrame(settings, interactive);
+}
+
+void FrameDecoder::trimUnfinished(std::span<const uint8_t> head) {
+    const auto bytes = m_buffer.bytes();
+    if (bytes.size() <= FrameBuffer::kCapacity)
+        return;
+    // No frame ends in here: keep the first head that leaves a buffer's
+    // worth at most, else a head mark's first bytes at the very end.
+    const size_t from = bytes.size() - FrameBuffer::kCapacity;
+    if (const auto at = findBytes(bytes.subspan(from), head))
+        m_buffer.dropFront(from + *at);
+    else
+        m_buffer.dropFront(bytes.size() - headStartAtEnd(bytes, head));
 }
 
 void FrameDecoder::collectForAnswer(std::span<const uint8_t> chunk, bool lineIdle) {
@@ -202,8 +240,11 @@ std::vector<ReceivedBlock> FrameDecoder::extractFrame(const AnalysisSettings& se
         else if (end)
             m_buffer.dropFront(*end + endLength);
         else {
-            out.push_back({copyOf(bytes), false});
-            m_buffer.clear();
+            // A head mark cut off at the end waits for its rest.
+            const size_t shown = bytes.size() - headStartAtEnd(bytes, head);
+            if (shown > 0)
+                out.push_back({copyOf(bytes.first(shown)), false});
+            m_buffer.dropFront(shown);
         }
         break;
     }

@@ -11,7 +11,9 @@
 #include <vector>
 
 // Bytes received and not yet consumed. A chunk that would overflow the buffer
-// empties it first: old partial data is lost, never overrun.
+// empties it first: old partial data is lost, never overrun. The mark search
+// instead takes the frames out first and then keeps what can still become a
+// frame (see FrameDecoder).
 class FrameBuffer {
 public:
     static constexpr size_t kCapacity = 2048;
@@ -24,6 +26,9 @@ public:
     // Appends `chunk`; restarts the buffer when both would not fit. A chunk
     // larger than the capacity keeps only its last kCapacity bytes.
     void append(std::span<const uint8_t> chunk);
+    // Appends `chunk` whole; the caller brings the buffer back within
+    // kCapacity before the next chunk.
+    void extend(std::span<const uint8_t> chunk);
     // The buffer becomes `chunk` alone (its last kCapacity bytes at most).
     void restartWith(std::span<const uint8_t> chunk);
     // Drops the first `count` bytes (all of them when count >= size()).
@@ -116,6 +121,9 @@ public:
 private:
     std::vector<ReceivedBlock> receiveSlice(std::span<const uint8_t> chunk,
                                             const AnalysisSettings& settings, bool interactive);
+    // After the mark search: a buffer grown beyond kCapacity keeps only the
+    // unfinished frame that still fits, from its head mark on.
+    void trimUnfinished(std::span<const uint8_t> head);
 
     FrameBuffer m_buffer;
     bool m_newFrame = false;

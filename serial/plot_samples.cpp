@@ -38,15 +38,19 @@ void PlotSamples::add(std::string_view name, double seconds, std::string_view va
     const std::optional<double> value = plotValue(valueText, binary);
     if (!value || m_capacity == 0)
         return;
-    auto it = std::find_if(m_series.begin(), m_series.end(),
-                           [&](const Series& s) { return s.name == name; });
-    if (it == m_series.end()) {
-        m_series.push_back(Series{std::string(name), {}});
-        it = std::prev(m_series.end());
+    size_t at = m_next;
+    if (at >= m_series.size() || m_series[at].name != name) {
+        const auto it = std::find_if(m_series.begin(), m_series.end(),
+                                     [&](const Series& s) { return s.name == name; });
+        at = static_cast<size_t>(it - m_series.begin());
+        if (it == m_series.end())
+            m_series.push_back(Series{std::string(name), {}});
     }
-    it->samples.push_back(Sample{seconds, *value});
-    while (it->samples.size() > m_capacity)
-        it->samples.pop_front();
+    m_next = at + 1;
+    auto& samples = m_series[at].samples;
+    samples.push_back(Sample{seconds, *value});
+    while (samples.size() > m_capacity)
+        samples.pop_front();
 }
 
 namespace {

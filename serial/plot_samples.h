@@ -28,7 +28,10 @@ public:
     // are not plotted. `binary`: the text is in binary digits.
     void add(std::string_view name, double seconds, std::string_view valueText,
              bool binary = false);
-    void clear() { m_series.clear(); }
+    void clear() {
+        m_series.clear();
+        m_next = 0;
+    }
 
     const std::vector<Series>& series() const { return m_series; }
     size_t capacity() const { return m_capacity; }
@@ -41,6 +44,9 @@ public:
 private:
     size_t m_capacity;
     std::vector<Series> m_series;
+    // Each frame adds its variables in list order: the series after the last
+    // one added is tried before any search.
+    size_t m_next = 0;
 };
 
 // The number a Value text shows: decimal, "0x" hexadecimal, or a float.

@@ -73,6 +73,11 @@ void SerialTerminalPage::connectAnalysisControls() {
 
     runVariableDialog = [](TfrmVar& dialog) { return dialog.exec(); };
     m_plotClock.start();
+    // About 30 times a second: the last frame's values, whatever came between.
+    m_valuesRefresh = new QTimer(this);
+    m_valuesRefresh->setSingleShot(true);
+    m_valuesRefresh->setInterval(33);
+    connect(m_valuesRefresh, &QTimer::timeout, this, &SerialTerminalPage::showVariableValues);
 }
 
 // ---- data mode -----------------------------------------------------------------
@@ -189,24 +194,31 @@ void SerialTerminalPage::showDecodedFrame(std::span<const uint8_t> payload) {
                                 m_analysis.dataMode == DataMode::MemoryMap,
                                 m_services.state.memMapStart};
     decodeVariables(payload, m_vars, context);
-    const double seconds = static_cast<double>(m_plotClock.elapsed()) / 1000.0;
-    const bool sampling = m_plot != nullptr && !m_plot->paused();
+    if (m_plot != nullptr && !m_plot->paused()) {
+        const double seconds = static_cast<double>(m_plotClock.elapsed()) / 1000.0;
+        for (const VariableLine& line : m_vars)
+            if (line.checked)
+                m_plotSamples.add(line.name, seconds, line.value,
+                                  m_services.state.radixList.indexOf(line.radix) == 2);
+        m_plot->samplesChanged();
+    }
+    emit variablesDecoded();
+    if (!m_valuesRefresh->isActive())
+        m_valuesRefresh->start();
+}
+
+void SerialTerminalPage::showVariableValues() {
+    m_valuesRefresh->stop();
     m_showingVariables = true;
-    for (size_t i = 0; i < m_vars.size(); ++i) {
-        const VariableLine& line = m_vars[i];
-        if (!line.checked)
-            continue;
-        QTreeWidgetItem* item = lvCOMVars->topLevelItem(static_cast<int>(i));
+    const int rows = std::min(lvCOMVars->topLevelItemCount(), static_cast<int>(m_vars.size()));
+    for (int i = 0; i < rows; ++i) {
+        const VariableLine& line = m_vars[static_cast<size_t>(i)];
+        QTreeWidgetItem* item = lvCOMVars->topLevelItem(i);
         const QString value = qs(line.value);
-        if (item && item->text(2) != value)
+        if (item->text(2) != value)
             item->setText(2, value);
-        if (sampling)
-            m_plotSamples.add(line.name, seconds, line.value,
-                              m_services.state.radixList.indexOf(line.radix) == 2);
     }
     m_showingVariables = false;
-    if (sampling)
-        m_plot->samplesChanged();
 }
 
 // ---- monitored variables ---------------------------------------------------------

@@ -195,6 +195,11 @@ public:
     // The curve window while it exists.
     VariablePlotWindow* plotWindow() const { return m_plot; }
 
+signals:
+    // A frame's variables were decoded into variables(); sent for every
+    // frame, while the list view shows the values a few times a second.
+    void variablesDecoded();
+
 protected:
     bool event(QEvent* event) override;
 
@@ -210,6 +215,8 @@ private:
     void restoreAnalysisSettings();
     void onChunkReceived(const QByteArray& chunk);
     void showDecodedFrame(std::span<const uint8_t> payload);
+    // Puts the decoded values into the list view's Value column.
+    void showVariableValues();
     void answerAsSlave();
     void masterStep();
     void plainDataStates();
@@ -253,6 +260,9 @@ private:
     SlaveResponder m_responder;
     std::vector<VariableLine> m_vars;
     bool m_showingVariables = false;
+    // Frames come far faster than anyone reads the list: their values reach
+    // the list view when this timer runs out.
+    QTimer* m_valuesRefresh = nullptr;
     PlotSamples m_plotSamples;
     QElapsedTimer m_plotClock;
     VariablePlotWindow* m_plot = nullptr;

@@ -3,25 +3,182 @@
 #include "app/dialogs.h"
 #include "app/page_support.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QHBoxLayout>
-#include <QLineSeries>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 constexpr int kRedrawMs = 34; // at most 30 redraws a second
-// The chart is a few hundred pixels wide; drawing every stored sample of 50
-// curves 30 times a second would starve the decoding on the same thread.
-constexpr size_t kMaxDrawnPoints = 800;
-constexpr qint64 kLegendMs = 250;
+constexpr int kLeftMargin = 64;
+constexpr int kTopMargin = 10;
+constexpr int kBottomMargin = 36;
+constexpr int kLegendWidth = 170;
+constexpr int kTicks = 5;
+
+QColor curveColor(size_t index) {
+    // Hues spread by the golden angle stay apart for any number of curves.
+    return QColor::fromHsv(static_cast<int>((index * 137) % 360), 220, 200);
+}
+
+QString tickText(double value) {
+    return QString::number(value, 'g', 6);
+}
 } // namespace
+
+PlotCurves decimateForPlot(const PlotSamples& samples, int width) {
+    PlotCurves out;
+    const auto& series = samples.series();
+    out.curves.resize(series.size());
+    double minX = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest();
+    // Samples are stored in the order they were decoded, so each series's
+    // time range is its first and last sample.
+    for (const auto& s : series) {
+        if (s.samples.empty())
+            continue;
+        minX = std::min(minX, s.samples.front().seconds);
+        maxX = std::max(maxX, s.samples.back().seconds);
+    }
+    if (minX > maxX || width < 1)
+        return out;
+    if (maxX - minX < 1e-9)
+        maxX = minX + 1;
+    const double perPixel = (maxX - minX) / std::max(1, width - 1);
+
+    double minY = std::numeric_limits<double>::max();
+    double maxY = std::numeric_limits<double>::lowest();
+    for (size_t i = 0; i < series.size(); ++i) {
+        auto& columns = out.curves[i].columns;
+        columns.reserve(static_cast<size_t>(width));
+        int column = -1;
+        double low = 0, high = 0;
+        bool lowFirst = true;
+        const auto flush = [&] {
+            if (column >= 0)
+                columns.push_back(lowFirst ? PlotCurves::Column{column, low, high}
+                                           : PlotCurves::Column{column, high, low});
+        };
+        for (const PlotSamples::Sample& s : series[i].samples) {
+            const int x = std::clamp(static_cast<int>((s.seconds - minX) / perPixel), 0, width - 1);
+            if (x != column) {
+                flush();
+                column = x;
+                low = high = s.value;
+                lowFirst = true;
+            } else if (s.value < low) {
+                low = s.value;
+                lowFirst = false;
+            } else if (s.value > high) {
+                high = s.value;
+                lowFirst = true;
+            }
+            minY = std::min(minY, s.value);
+            maxY = std::max(maxY, s.value);
+        }
+        flush();
+    }
+    if (maxY - minY < 1e-9) {
+        minY -= 1;
+        maxY += 1;
+    }
+    const double margin = (maxY - minY) * 0.05;
+    out.minX = minX;
+    out.maxX = maxX;
+    out.minY = minY - margin;
+    out.maxY = maxY + margin;
+    return out;
+}
+
+// The plot area, axes and legend, painted from the window's last redraw.
+class PlotCanvas : public QWidget {
+public:
+    explicit PlotCanvas(VariablePlotWindow* window) : QWidget(window), m_window(window) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(320, 200);
+    }
+
+    int plotWidth() const { return std::max(1, width() - kLeftMargin - kLegendWidth - 8); }
+    int plotHeight() const { return std::max(1, height() - kTopMargin - kBottomMargin); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_window->redraw(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        const PlotCurves& curves = m_window->m_curves;
+        const QRect area(kLeftMargin, kTopMargin, plotWidth(), plotHeight());
+        const double ySpan = curves.maxY - curves.minY;
+        const auto yPixel = [&](double v) {
+            return area.bottom() -
+                   static_cast<int>(std::lround((v - curves.minY) / ySpan * (area.height() - 1)));
+        };
+
+        p.setPen(QColor(220, 220, 220));
+        for (int t = 0; t <= kTicks; ++t) {
+            const int x = area.left() + (area.width() - 1) * t / kTicks;
+            const int y = area.bottom() - (area.height() - 1) * t / kTicks;
+            p.drawLine(x, area.top(), x, area.bottom());
+            p.drawLine(area.left(), y, area.right(), y);
+        }
+        p.setPen(Qt::black);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        const QFontMetrics fm = p.fontMetrics();
+        for (int t = 0; t <= kTicks; ++t) {
+            const int x = area.left() + (area.width() - 1) * t / kTicks;
+            const int y = area.bottom() - (area.height() - 1) * t / kTicks;
+            const QString xText = tickText(curves.minX + (curves.maxX - curves.minX) * t / kTicks);
+            const QString yText = tickText(curves.minY + ySpan * t / kTicks);
+            p.drawText(x - fm.horizontalAdvance(xText) / 2, area.bottom() + fm.height(), xText);
+            p.drawText(area.left() - 4 - fm.horizontalAdvance(yText), y + fm.ascent() / 2, yText);
+        }
+        const QString title = QStringLiteral("时间 (s)");
+        p.drawText(area.center().x() - fm.horizontalAdvance(title) / 2,
+                   area.bottom() + 2 * fm.height() + 2, title);
+
+        p.setClipRect(area);
+        QPolygon line;
+        for (size_t i = 0; i < curves.curves.size(); ++i) {
+            const auto& columns = curves.curves[i].columns;
+            line.clear();
+            line.reserve(static_cast<qsizetype>(columns.size() * 2));
+            for (const PlotCurves::Column& c : columns) {
+                const int x = area.left() + c.x;
+                line.append(QPoint(x, yPixel(c.first)));
+                if (c.second != c.first)
+                    line.append(QPoint(x, yPixel(c.second)));
+            }
+            p.setPen(QPen(curveColor(i), 1));
+            if (line.size() == 1)
+                p.drawPoint(line.front());
+            else
+                p.drawPolyline(line);
+        }
+        p.setClipping(false);
+
+        const int legendLeft = area.right() + 12;
+        int y = area.top() + fm.height();
+        for (qsizetype i = 0; i < m_window->m_legend.size(); ++i) {
+            p.setPen(QPen(curveColor(static_cast<size_t>(i)), 2));
+            p.drawLine(legendLeft, y - fm.ascent() / 2, legendLeft + 16, y - fm.ascent() / 2);
+            p.setPen(Qt::black);
+            p.drawText(legendLeft + 22, y,
+                       fm.elidedText(m_window->m_legend[i], Qt::ElideRight, kLegendWidth - 26));
+            y += fm.height();
+        }
+    }
+
+private:
+    VariablePlotWindow* m_window;
+};
 
 VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dialogs(dialogs), m_samples(samples) {
@@ -30,15 +187,12 @@ VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, Q
     setAttribute(Qt::WA_DeleteOnClose);
     resize(720, 420);
 
-    m_chart = new QChart();
-    m_chart->legend()->setAlignment(Qt::AlignRight);
-    m_axisX = new QValueAxis(m_chart);
-    m_axisX->setTitleText(QStringLiteral("时间 (s)"));
-    m_axisY = new QValueAxis(m_chart);
-    m_chart->addAxis(m_axisX, Qt::AlignBottom);
-    m_chart->addAxis(m_axisY, Qt::AlignLeft);
-    m_view = new QChartView(m_chart, this);
-    m_view->setRenderHint(QPainter::Antialiasing, false);
+    // Before the canvas: its resize redraws.
+    m_redrawTimer = new QTimer(this);
+    m_redrawTimer->setSingleShot(true);
+    m_redrawTimer->setInterval(kRedrawMs);
+    connect(m_redrawTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
+    m_canvas = new PlotCanvas(this);
 
     btnPause = new QPushButton(QStringLiteral("暂停"), this);
     btnPause->setObjectName(QStringLiteral("btnPause"));
@@ -52,17 +206,9 @@ VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, Q
     buttons->addStretch();
     buttons->addWidget(btnExport);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_canvas, 1);
     layout->addLayout(buttons);
 
-    m_redrawTimer = new QTimer(this);
-    m_redrawTimer->setSingleShot(true);
-    m_redrawTimer->setInterval(kRedrawMs);
-    connect(m_redrawTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
-    // The legend catches up with the last values when the samples stop.
-    m_legendTimer = new QTimer(this);
-    m_legendTimer->setSingleShot(true);
-    connect(m_legendTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
     connect(btnPause, &QPushButton::clicked, this, &VariablePlotWindow::btnPauseClick);
     connect(btnClear, &QPushButton::clicked, this, &VariablePlotWindow::btnClearClick);
     connect(btnExport, &QPushButton::clicked, this, &VariablePlotWindow::btnExportClick);
@@ -74,67 +220,18 @@ void VariablePlotWindow::samplesChanged() {
         m_redrawTimer->start();
 }
 
-QStringList VariablePlotWindow::legendTexts() const {
-    QStringList texts;
-    for (const QLineSeries* line : m_lines)
-        texts << line->name();
-    return texts;
-}
-
 void VariablePlotWindow::redraw() {
     ++m_redraws;
-    const auto& series = m_samples.series();
-    while (m_lines.size() > series.size()) {
-        m_chart->removeSeries(m_lines.back());
-        delete m_lines.back();
-        m_lines.pop_back();
+    m_redrawTimer->stop();
+    m_curves = decimateForPlot(m_samples, m_canvas->plotWidth());
+    m_legend.clear();
+    for (const PlotSamples::Series& s : m_samples.series()) {
+        QString text = QString::fromStdString(s.name);
+        if (!s.samples.empty())
+            text += QStringLiteral(" = ") + QString::number(s.samples.back().value, 'g', 15);
+        m_legend << text;
     }
-    double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
-    double minY = minX, maxY = maxX;
-    for (size_t i = 0; i < series.size(); ++i) {
-        if (i == m_lines.size()) {
-            auto* line = new QLineSeries();
-            m_chart->addSeries(line);
-            line->attachAxis(m_axisX);
-            line->attachAxis(m_axisY);
-            m_lines.push_back(line);
-        }
-        const auto& samples = series[i].samples;
-        const size_t step = samples.size() / kMaxDrawnPoints + 1;
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(samples.size() / step + 1));
-        for (size_t k = 0; k < samples.size(); ++k) {
-            const PlotSamples::Sample& s = samples[k];
-            // Every step-th sample and the latest one are drawn.
-            if (k % step == 0 || k + 1 == samples.size())
-                points.append(QPointF(s.seconds, s.value));
-            minX = std::min(minX, s.seconds);
-            maxX = std::max(maxX, s.seconds);
-            minY = std::min(minY, s.value);
-            maxY = std::max(maxY, s.value);
-        }
-        m_lines[i]->replace(points);
-        QString name = QString::fromStdString(series[i].name);
-        if (!series[i].samples.empty())
-            name +=
-                QStringLiteral(" = ") + QString::number(series[i].samples.back().value, 'g', 15);
-        m_lines[i]->setName(name);
-    }
-    if (minX > maxX) {
-        minX = 0;
-        maxX = 1;
-        minY = 0;
-        maxY = 1;
-    }
-    if (maxX - minX < 1e-9)
-        maxX = minX + 1;
-    if (maxY - minY < 1e-9) {
-        minY -= 1;
-        maxY += 1;
-    }
-    m_axisX->setRange(minX, maxX);
-    const double margin = (maxY - minY) * 0.05;
-    m_axisY->setRange(minY - margin, maxY + margin);
+    m_canvas->update();
 }
 
 void VariablePlotWindow::btnPauseClick() {
@@ -144,7 +241,6 @@ void VariablePlotWindow::btnPauseClick() {
 
 void VariablePlotWindow::btnClearClick() {
     m_samples.clear();
-    m_legendClock.invalidate();
     redraw();
 }
 

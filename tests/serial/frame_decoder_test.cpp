@@ -271,28 +271,112 @@ TEST(ExtractFrame, NewFrameOnlyOutsideInteractiveMode) {
     }
 }
 
-TEST(ExtractFrame, BufferRestartsInsteadOfOverflowing) {
+// A device streaming numbered 68-byte frames (head, 64 payload bytes, end),
+// cut into chunks of every size the link can hand over.
+class FrameStream {
+public:
+    static Bytes payload(uint32_t n) {
+        Bytes bytes(64);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>((n + i) & 0x7F); // never a mark byte
+        bytes[0] = static_cast<uint8_t>(n & 0x7F);
+        bytes[1] = static_cast<uint8_t>((n >> 7) & 0x7F);
+        return bytes;
+    }
+    static Bytes frames(uint32_t count) {
+        Bytes out;
+        for (uint32_t n = 0; n < count; ++n) {
+            const Bytes p = payload(n);
+            out.insert(out.end(), {0xA5, 0x5A});
+            out.insert(out.end(), p.begin(), p.end());
+            out.insert(out.end(), {0xFE, 0xDC});
+        }
+        return out;
+    }
+};
+
+TEST(ExtractFrame, NoFrameIsLostAtAChunkBoundary) {
     const auto settings = memoryMap({0xA5, 0x5A}, {0xFE, 0xDC});
-    FrameDecoder decoder;
-    Bytes opened{0xA5, 0x5A};
-    opened.resize(2000, 0x11);
-    EXPECT_TRUE(decoder.receive(opened, settings, false).empty());
-    EXPECT_EQ(decoder.buffer().size(), 2000u);
+    constexpr uint32_t kFrames = 400;
+    const Bytes stream = FrameStream::frames(kFrames);
+    // Full chunks leave an unfinished frame in front of the next full chunk;
+    // a chunk of one byte can hold the first head byte alone.
+    const size_t chunkSizes[] = {2048, 2047, 2049, 1, 2, 3, 67, 68, 69, 1000, 4096};
+    for (size_t chunkSize : chunkSizes) {
+        SCOPED_TRACE(chunkSize);
+        FrameDecoder decoder;
+        std::vector<Bytes> payloads;
+        for (size_t at = 0; at < stream.size(); at += chunkSize) {
+            const auto chunk =
+                std::span(stream).subspan(at, std::min(chunkSize, stream.size() - at));
+            for (const ReceivedBlock& block : decoder.receive(chunk, settings, false)) {
+                EXPECT_TRUE(block.frame) << testing::PrintToString(block.bytes);
+                payloads.push_back(block.bytes);
+            }
+            EXPECT_LE(decoder.buffer().size(), FrameBuffer::kCapacity);
+        }
+        EXPECT_EQ(payloads.size(), kFrames);
+        if (payloads.size() != kFrames)
+            continue;
+        for (uint32_t n = 0; n < kFrames; ++n)
+            ASSERT_EQ(payloads[n], FrameStream::payload(n)) << "frame " << n;
+        EXPECT_TRUE(decoder.buffer().empty());
+    }
+}
 
-    // 2000 + 60 bytes would not fit: the unfinished frame is dropped, the
-    // new chunk alone is searched.
-    Bytes next{0xFE, 0xDC, 0xA5, 0x5A, 0x07, 0xFE, 0xDC};
-    next.resize(60, 0x22);
-    EXPECT_EQ(decoder.receive(next, settings, false), std::vector<ReceivedBlock>{frame({0x07})});
-    EXPECT_EQ(decoder.buffer().size(), 53u);
-    EXPECT_LE(decoder.buffer().size(), FrameBuffer::kCapacity);
+TEST(ExtractFrame, BufferRestartsOnlyForBytesThatCannotBecomeAFrame) {
+    const Bytes H{0xA5, 0x5A}, E{0xFE, 0xDC};
+    auto filled = [](Bytes front, size_t size, uint8_t fill) {
+        front.resize(size, fill);
+        return front;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Bytes> chunks;
+        std::vector<ReceivedBlock> lastShown;
+        Bytes left;
+    };
+    const Case cases[] = {
+        {"an unfinished frame that still fits completes",
+         {filled(H, 2000, 0x11),
+          filled({0x11, 0xFE, 0xDC, 0xA5, 0x5A, 0x07, 0xFE, 0xDC}, 60, 0x22)},
+         {frame(Bytes(1999, 0x11)), frame({0x07})},
+         Bytes(52, 0x22)},
+        {"a head with more than a buffer's worth behind it is dropped",
+         {filled(H, 2000, 0x11), Bytes(100, 0x11), {0xFE, 0xDC, 0xA5, 0x5A, 0x07, 0xFE, 0xDC}},
+         {frame({0x07})},
+         {}},
+        {"the newest head survives the restart",
+         {filled(H, 2000, 0x11), filled({0x11, 0xA5, 0x5A, 0x01}, 100, 0x02), {0xFE, 0xDC}},
+         {frame(filled({0x01}, 97, 0x02))},
+         {}},
+        {"a first head byte at the end of unmarked bytes waits for the rest",
+         {{0x01, 0x02, 0xA5}, {0x5A, 0x03, 0xFE, 0xDC}},
+         {frame({0x03})},
+         {}},
+    };
+    const auto settings = memoryMap(H, E);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDecoder decoder;
+        std::vector<ReceivedBlock> shownLast;
+        for (const Bytes& chunk : c.chunks) {
+            shownLast = decoder.receive(chunk, settings, false);
+            EXPECT_LE(decoder.buffer().size(), FrameBuffer::kCapacity);
+        }
+        EXPECT_EQ(shownLast, c.lastShown);
+        EXPECT_EQ(Bytes(decoder.buffer().bytes().begin(), decoder.buffer().bytes().end()), c.left);
+    }
 
-    // Exactly full is still appended.
+    // Outside the mark search a full buffer still restarts: exactly full is
+    // appended, one byte more starts afresh.
     FrameDecoder full;
     full.buffer().append(Bytes(2046, 0x33));
     full.buffer().append(Bytes{0x44, 0x55});
     EXPECT_EQ(full.buffer().size(), 2048u);
     EXPECT_EQ(full.buffer().bytes().front(), 0x33);
+    full.buffer().append(Bytes{0x66});
+    EXPECT_EQ(full.buffer().size(), 1u);
 }
 
 TEST(ExtractFrame, OversizedChunkIsTakenInPieces) {

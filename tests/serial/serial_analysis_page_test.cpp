@@ -588,6 +588,30 @@ TEST_F(SerialAnalysisPageTest, FramesThroughAPseudoTerminalAreDecoded) {
         << page->mCOMRx->toPlainText().toStdString();
 }
 
+TEST_F(SerialAnalysisPageTest, EveryFrameIsDecodedAndTheListRestsOnTheLastOne) {
+    writeSettings("[Var Count]\r\nCount=2\r\n[VAR List]\r\n0=w,0,int,0000,2,Dec\r\n"
+                  "1=b,0,char,0002,1,Hex\r\n");
+    build();
+    applyMemoryMap("0000");
+    openPort();
+    std::vector<std::pair<std::string, std::string>> decoded;
+    QObject::connect(page.get(), &SerialTerminalPage::variablesDecoded, [&] {
+        decoded.emplace_back(page->variables()[0].value, page->variables()[1].value);
+    });
+    const auto frame = [](uint8_t lo, uint8_t hi, uint8_t b) {
+        return std::string("\xA5\x5A", 2) + static_cast<char>(lo) + static_cast<char>(hi) +
+               static_cast<char>(b) + std::string("\xFE\xDC", 2);
+    };
+    // Frames in one burst: each is decoded, the list ends on the last.
+    deviceWrite(frame(1, 0, 0x10) + frame(2, 0, 0x20) + frame(0xFE, 0xFF, 0x30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, 3000)) << decoded.size();
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"1", "0x10"}, {"2", "0x20"}, {"-2", "0x30"}};
+    EXPECT_EQ(decoded, expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value(0) == "-2"; }, 1000)) << value(0).toStdString();
+    EXPECT_EQ(value(1), "0x30");
+}
+
 // The Value text a variable must show for the device's frame, worked out
 // here from the frame's bytes.
 struct Expected {
