@@ -1,11 +1,24 @@
 // What watching a port costs the program that uses it: pty_write_bench's many
 // small writes timed unwatched, watched by the capture agent (fetched every
-// 500 ms as the port monitor page does) and under strace for comparison.
+// 500 ms by a bare client, then by the port monitor page itself, logging
+// every record to a file) and under strace for comparison.
 // Needs root (the agent is started directly, as the page does for root).
 //
 //   portmon_bench [COUNT]    (default 200000)
 
+#include "app/app_state.h"
+#include "app/port_tables.h"
+#include "app/services.h"
 #include "portmon/capture_client.h"
+#include "portmon/port_monitor_page.h"
+#include "tests/support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -201,7 +214,7 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
 
     // What configureMonitor sends: ports, discard, filter, data length,
     // data format, start.
-    PortTable table;
+    portmon::PortTable table;
     table.portNames[0] = pty;
     table.deviceNames[0] = "pty";
     const bool configured = client.selectSerialPorts(1, table).watched == 1 &&
@@ -252,6 +265,147 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
     return seconds;
 }
 
+class LastPanels : public StatusPanels {
+public:
+    void setStatusPanel(int index, const QString& text) override {
+        if (index == 4)
+            lostText = text;
+    }
+    QString lostText;
+};
+
+// Runs the event loop until `done` holds; false when `timeoutMs` passed.
+template <class Pred> bool waitFor(Pred done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// What the page logged: the writer's write requests, and completions.
+struct PageCounts {
+    uint64_t writeRequests = 0;
+    uint64_t completions = 0;
+    uint64_t lostShown = 0; // from the page's status panel
+    double longestTickMs = 0;
+};
+
+// The watched run with the page: the writer's pty is line 0 of the serial
+// list, "安装驱动" starts the agent, the page's clock tick drains every 500 ms
+// and logs every record, which is counted from the log afterwards.
+std::optional<Timing> runPageWatched(const std::string& writer, const std::string& count,
+                                     PageCounts& counts) {
+    QTemporaryDir dir;
+    Child c = spawn({writer, "--wait", count});
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, c.out) || std::strncmp(line, "pty ", 4) != 0) {
+        std::fprintf(stderr, "the writer gave no pty\n");
+        return std::nullopt;
+    }
+    std::string pty = line + 4;
+    while (!pty.empty() && pty.back() == '\n')
+        pty.pop_back();
+
+    ScriptedDialogs dialogs;
+    AppState state;
+    state.settingsPath = dir.filePath(QStringLiteral("zantrel.INI")).toStdString();
+    LastPanels panels;
+    Services services{dialogs, state, panels};
+    PortTables tables;
+    PortLists lists;
+    tables.serialPortNames.set(0, pty);
+    tables.serialDeviceNames.set(0, "pty");
+    lists.serialLines.push_back(pty + ": pty");
+    const std::string socketPath = dir.filePath(QStringLiteral("agent.sock")).toStdString();
+    PortMonitorPage page(services, tables, lists, [socketPath](CaptureClient& client) {
+        StartOptions options;
+        options.agentPath = ZANTREL_PORTMOND;
+        options.socketPath = socketPath;
+        options.usePkexec = false;
+        options.readyTimeoutMs = 20000;
+        return client.start(options);
+    });
+    page.restoreFromSettings();
+    page.resize(785, 465);
+    page.show();
+    page.clbSerialList->item(0)->setCheckState(Qt::Checked);
+    const QString log = dir.filePath(QStringLiteral("capture.log"));
+    page.edLogFile->setText(log);
+    page.cbLogToFile->setChecked(true);
+    page.btnStartVorAve->click();
+    if (!waitFor([&] { return page.cbStartMoniter->isEnabled(); }, 30000)) {
+        std::fprintf(stderr, "the page did not start the agent:\n");
+        for (const auto& shown : dialogs.shown())
+            std::fprintf(stderr, "  %s\n", qPrintable(shown.text));
+        return std::nullopt;
+    }
+
+    std::fputs("go\n", c.in);
+    std::fflush(c.in);
+    // The main window's clock: a tick every 500 ms while the writer runs,
+    // then ticks until one logs nothing more.
+    std::optional<Timing> seconds;
+    bool writerDone = false;
+    qint64 logged = -1;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextTick = 500;
+    while (true) {
+        waitFor([&] { return clock.elapsed() >= nextTick; }, 1000);
+        nextTick += 500;
+        const auto start = Clock::now();
+        page.clockTick();
+        counts.longestTickMs =
+            std::max(counts.longestTickMs,
+                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!page.cbStartMoniter->isEnabled()) {
+            std::fprintf(stderr, "the page stopped the agent\n");
+            break;
+        }
+        if (!writerDone) {
+            int status = 0;
+            if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
+                writerDone = true;
+                fclose(c.in);
+                seconds = readTiming(c.out);
+                fclose(c.out);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    seconds.reset();
+            }
+        } else {
+            const qint64 size = QFileInfo(log).size();
+            if (size == logged)
+                break;
+            logged = size;
+        }
+    }
+    page.closeDown();
+
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(log), qPrintable(file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray request =
+        QByteArray("pty_write_bench:") + QByteArray::number(c.pid) + "\tIRP_MJ_WRITE\t";
+    while (!file.atEnd()) {
+        const QByteArray text = file.readLine();
+        if (text.startsWith(request))
+            ++counts.writeRequests;
+        else if (text.startsWith('\t') && text.contains("SUCCESS"))
+            ++counts.completions;
+    }
+    const qsizetype at = panels.lostText.indexOf(QStringLiteral("丢失:"));
+    if (at >= 0)
+        counts.lostShown = panels.lostText.mid(at + 3).toULongLong();
+    return seconds;
+}
+
 bool haveStrace() {
     return std::system("command -v strace >/dev/null 2>&1") == 0;
 }
@@ -259,6 +413,8 @@ bool haveStrace() {
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::string count = argc > 1 ? argv[1] : "200000";
     const long writes = std::strtol(count.c_str(), nullptr, 10);
     if (writes <= 0) {
@@ -284,6 +440,7 @@ int main(int argc, char** argv) {
                     t.seconds / plain->seconds, t.cpuSeconds, t.cpuSeconds / plain->cpuSeconds);
     };
     show("unwatched:", *plain);
+    std::fflush(stdout);
 
     Counts counts;
     const auto watched = runWatched(writer, count, counts);
@@ -309,6 +466,24 @@ int main(int argc, char** argv) {
         }
     } else {
         std::printf("watched by the agent: failed\n");
+        status = 1;
+    }
+
+    PageCounts pageCounts;
+    if (const auto paged = runPageWatched(writer, count, pageCounts)) {
+        show("watched, page drains:", *paged);
+        std::printf("  write requests logged %llu of %ld, completions logged %llu; lost shown "
+                    "%llu; longest tick %.0f ms\n",
+                    static_cast<unsigned long long>(pageCounts.writeRequests), writes,
+                    static_cast<unsigned long long>(pageCounts.completions),
+                    static_cast<unsigned long long>(pageCounts.lostShown),
+                    pageCounts.longestTickMs);
+        if (pageCounts.writeRequests != uint64_t(writes)) {
+            std::printf("  RECORDS MISSING\n");
+            status = 1;
+        }
+    } else {
+        std::printf("watched, page drains: failed\n");
         status = 1;
     }
 
