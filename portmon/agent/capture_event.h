@@ -8,7 +8,8 @@
 #define PM_ARG_SIZE 44 /* struct termios2, the largest ioctl argument decoded */
 
 enum pm_op { PM_OPEN = 1, PM_READ, PM_WRITE, PM_IOCTL, PM_CLOSE, PM_READV, PM_WRITEV };
-enum pm_phase { PM_ENTRY = 0, PM_EXIT = 1 };
+/* PM_WHOLE: a call reported once, at its exit: its request and completion. */
+enum pm_phase { PM_ENTRY = 0, PM_EXIT = 1, PM_WHOLE = 2 };
 
 struct pm_event {
     unsigned long long time_ns; /* CLOCK_MONOTONIC */

@@ -265,48 +265,75 @@ void CaptureSession::reportLosses() {
     }
 }
 
+namespace {
+
+bool isReadOp(const pm_event& e) {
+    return e.op == PM_READ || e.op == PM_READV;
+}
+
+bool isWriteOp(const pm_event& e) {
+    return e.op == PM_WRITE || e.op == PM_WRITEV;
+}
+
+std::span<const uint8_t> argOf(const pm_event& e) {
+    return {e.arg, std::min<size_t>(e.arg_valid, PM_ARG_SIZE)};
+}
+
+} // namespace
+
+std::span<const uint8_t> CaptureSession::dataOf(const pm_event& e) const {
+    return {e.data, std::min({e.data_len, m_dataLength, static_cast<uint32_t>(PM_MAX_DATA)})};
+}
+
 void CaptureSession::onEvent(const pm_event& e) {
     if (!m_capturing)
         return;
-    const bool isRead = e.op == PM_READ || e.op == PM_READV;
-    const bool isWrite = e.op == PM_WRITE || e.op == PM_WRITEV;
-    const std::span<const uint8_t> data(
-        e.data, std::min({e.data_len, m_dataLength, static_cast<uint32_t>(PM_MAX_DATA)}));
-    const std::span<const uint8_t> arg(e.arg, std::min<size_t>(e.arg_valid, PM_ARG_SIZE));
+    if (e.phase != PM_EXIT)
+        onRequest(e);
+    if (e.phase != PM_ENTRY)
+        onCompletion(e);
+}
 
-    if (e.phase == PM_ENTRY) {
-        std::string port;
-        for (const auto& t : m_portNames)
-            if (auto it = t.find(e.dev); it != t.end())
-                port = it->second;
-        const std::string app = fieldText(reinterpret_cast<const uint8_t*>(e.comm), sizeof e.comm) +
-                                ':' + std::to_string(e.tgid);
-        std::string request = opName(e.op);
-        std::string content;
-        if (e.op == PM_IOCTL) {
-            request += ' ' + ioctlName(e.cmd);
-            if (ioctlSetsTermios(e.cmd)) {
-                if (auto s = describeTermios(arg))
-                    content = *s;
-            } else if (e.cmd == 0x540B) {
-                static const char* const kQueues[] = {"TCIFLUSH", "TCOFLUSH", "TCIOFLUSH"};
-                content = e.arg_value < 3 ? kQueues[e.arg_value] : std::to_string(e.arg_value);
-            } else if ((e.cmd == 0x5416 || e.cmd == 0x5417 || e.cmd == 0x5418) && arg.size() >= 4) {
-                content = describeModemLines(u32At({e.arg, e.arg + 4}, 0));
-            }
-        } else if (isWrite) {
-            content = formatData(data, m_hex);
+void CaptureSession::onRequest(const pm_event& e) {
+    const bool isRead = isReadOp(e);
+    const bool isWrite = isWriteOp(e);
+    const std::span<const uint8_t> data = dataOf(e);
+    const std::span<const uint8_t> arg = argOf(e);
+    std::string port;
+    for (const auto& t : m_portNames)
+        if (auto it = t.find(e.dev); it != t.end())
+            port = it->second;
+    const std::string app = fieldText(reinterpret_cast<const uint8_t*>(e.comm), sizeof e.comm) +
+                            ':' + std::to_string(e.tgid);
+    std::string request = opName(e.op);
+    std::string content;
+    if (e.op == PM_IOCTL) {
+        request += ' ' + ioctlName(e.cmd);
+        if (ioctlSetsTermios(e.cmd)) {
+            if (auto s = describeTermios(arg))
+                content = *s;
+        } else if (e.cmd == 0x540B) {
+            static const char* const kQueues[] = {"TCIFLUSH", "TCOFLUSH", "TCIOFLUSH"};
+            content = e.arg_value < 3 ? kQueues[e.arg_value] : std::to_string(e.arg_value);
+        } else if ((e.cmd == 0x5416 || e.cmd == 0x5417 || e.cmd == 0x5418) && arg.size() >= 4) {
+            content = describeModemLines(u32At({e.arg, e.arg + 4}, 0));
         }
-        const bool shown = !(isRead && !m_logReads) && !(isWrite && !m_logWrites) &&
-                           passesFilter(app, request, port);
-        const uint32_t sequence = ++m_sequence;
-        m_pending[e.tid] = {sequence, shown};
-        if (shown)
-            queue(kRecordRequest, sequence, e.time_ns,
-                  app + '\t' + request + '\t' + port + "\t\t" + content);
-        return;
+    } else if (isWrite) {
+        content = formatData(data, m_hex);
     }
+    const bool shown =
+        !(isRead && !m_logReads) && !(isWrite && !m_logWrites) && passesFilter(app, request, port);
+    const uint32_t sequence = ++m_sequence;
+    m_pending[e.tid] = {sequence, shown};
+    if (shown)
+        queue(kRecordRequest, sequence, e.time_ns,
+              app + '\t' + request + '\t' + port + "\t\t" + content);
+}
 
+void CaptureSession::onCompletion(const pm_event& e) {
+    const bool isRead = isReadOp(e);
+    const std::span<const uint8_t> data = dataOf(e);
+    const std::span<const uint8_t> arg = argOf(e);
     auto it = m_pending.find(e.tid);
     if (it == m_pending.end())
         return; // its request came before capturing started or was lost (reported)

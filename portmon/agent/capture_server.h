@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -52,6 +53,10 @@ private:
     int selectPorts(int table, const std::vector<uint8_t>& input, std::vector<uint8_t>& output);
     void queue(uint8_t kind, uint32_t sequence, uint64_t timeNs, std::string text);
     void reportLosses();
+    // An event of phase PM_WHOLE is both: a request and its completion.
+    void onRequest(const pm_event& event);
+    void onCompletion(const pm_event& event);
+    std::span<const uint8_t> dataOf(const pm_event& event) const;
     bool passesFilter(const std::string& app, const std::string& request,
                       const std::string& port) const;
 

@@ -16,6 +16,7 @@
 char LICENSE[] SEC("license") = "GPL";
 
 #if defined(__TARGET_ARCH_x86)
+#define SYSCALL_NR(regs) BPF_CORE_READ(regs, orig_ax)
 #define NR_read 0
 #define NR_write 1
 #define NR_open 2
@@ -26,6 +27,7 @@ char LICENSE[] SEC("license") = "GPL";
 #define NR_openat 257
 #define NR_openat2 437
 #elif defined(__TARGET_ARCH_arm64)
+#define SYSCALL_NR(regs) BPF_CORE_READ(regs, syscallno)
 #define NR_read 63
 #define NR_write 64
 #define NR_open (-1)
@@ -156,7 +158,7 @@ static __always_inline struct pm_event* fill_event(struct pm_event* e, u32 dev, 
     e->data_len = 0;
     e->full_len = 0;
     /* Only a request shows the program's name. */
-    if (phase == PM_ENTRY) {
+    if (phase != PM_EXIT) {
         bpf_get_current_comm(e->comm, sizeof(e->comm));
     } else {
         __builtin_memset(e->comm, 0, sizeof(e->comm));
@@ -293,7 +295,8 @@ SEC("raw_tracepoint/sys_enter")
 int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
     long id = (long)ctx->args[1];
     u8 op = op_of(id);
-    if (!op || !setting(PM_SETTING_ENABLED))
+    /* A write is reported once, at its exit (see write_exit). */
+    if (!op || op == PM_WRITE || !setting(PM_SETTING_ENABLED))
         return 0;
     struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
     u64 p1 = PT_REGS_PARM1_CORE_SYSCALL(regs);
@@ -349,8 +352,36 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
     return 0;
 }
 
+/* A write as one event at its exit, request and completion together: half
+   the ring buffer traffic and no call to keep, for the call programs make
+   most often; and its data is read after the kernel has read it, so its pages
+   are present (a probe read cannot fault a page in, and at entry a buffer
+   never touched before reads as nothing). The registers still hold the
+   call's arguments at exit. */
+static __always_inline int write_exit(struct pt_regs* regs, long ret) {
+    if (!setting(PM_SETTING_ENABLED))
+        return 0;
+    u32 dev = watched_dev_of_fd((long)PT_REGS_PARM1_CORE_SYSCALL(regs));
+    if (!dev)
+        return 0;
+    u64 buf = PT_REGS_PARM2_CORE_SYSCALL(regs);
+    u64 count = PT_REGS_PARM3_CORE_SYSCALL(regs);
+    u32 room = 0;
+    struct pm_event* e = new_event(dev, PM_WRITE, PM_WHOLE, bpf_ktime_get_ns(),
+                                   data_wanted(count), &room);
+    if (!e)
+        return 0;
+    e->result = ret;
+    copy_user(e, room, buf, count);
+    submit(e);
+    return 0;
+}
+
 SEC("raw_tracepoint/sys_exit")
 int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
+    struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
+    if (SYSCALL_NR(regs) == NR_write)
+        return write_exit(regs, (long)ctx->args[1]);
     u32 tid = (u32)bpf_get_current_pid_tgid();
     struct pending_call* found = bpf_map_lookup_elem(&pending, &tid);
     if (!found)

@@ -103,8 +103,8 @@ protected:
             withIoctl(makeEvent(PM_IOCTL, PM_ENTRY, tid, d, comm), 0x5402, termios115200()));
         source.push(
             withIoctl(makeEvent(PM_IOCTL, PM_EXIT, tid, d, comm, 0), 0x5402, termios115200()));
-        source.push(makeEvent(PM_WRITE, PM_ENTRY, tid, d, comm, 0, "HELLO"));
-        source.push(makeEvent(PM_WRITE, PM_EXIT, tid, d, comm, 5));
+        // A write comes as one event at its exit.
+        source.push(makeEvent(PM_WRITE, PM_WHOLE, tid, d, comm, 5, "HELLO"));
         source.push(makeEvent(PM_READ, PM_ENTRY, tid, d, comm));
         source.push(makeEvent(PM_READ, PM_EXIT, tid, d, comm, 2, "OK"));
         source.push(withIoctl(makeEvent(PM_IOCTL, PM_ENTRY, tid, d, comm), 0x5415, {}));
@@ -210,8 +210,7 @@ TEST_F(CaptureSocketTest, CompletionsFindTheirRequestWhenThreadsInterleave) {
     connectAndWatch();
     const uint32_t d = pty.dev;
     source.push(makeEvent(PM_READ, PM_ENTRY, 1, d, "reader"));
-    source.push(makeEvent(PM_WRITE, PM_ENTRY, 2, d, "writer", 0, "A"));
-    source.push(makeEvent(PM_WRITE, PM_EXIT, 2, d, "writer", -11));
+    source.push(makeEvent(PM_WRITE, PM_WHOLE, 2, d, "writer", -11, "A"));
     source.push(makeEvent(PM_READ, PM_EXIT, 1, d, "reader", 1, "B"));
     // An exit whose entry was never seen (capture started in between) is dropped.
     source.push(makeEvent(PM_CLOSE, PM_EXIT, 3, d, "late", 0));
@@ -325,8 +324,7 @@ TEST_F(CaptureSocketTest, DataFormatAndLength) {
     ASSERT_EQ(client.setDataFormat(false), 0);
     ASSERT_EQ(client.setDataLength(3), 0);
     EXPECT_EQ(source.dataLength(), 3u);
-    source.push(makeEvent(PM_WRITE, PM_ENTRY, 1, pty.dev, "w", 0, "HE\tLLO"));
-    source.push(makeEvent(PM_WRITE, PM_EXIT, 1, pty.dev, "w", 6));
+    source.push(makeEvent(PM_WRITE, PM_WHOLE, 1, pty.dev, "w", 6, "HE\tLLO"));
     auto records = fetchAll();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(splitFields(records[0].text).at(4), "HE.");
@@ -369,8 +367,7 @@ TEST_F(CaptureSocketTest, LargeBacklogComesInWholeRecordsInOrder) {
     const std::string big(kMaxDataLength, 'Z');
     const uint32_t writes = 40;
     for (uint32_t i = 0; i < writes; ++i) {
-        source.push(makeEvent(PM_WRITE, PM_ENTRY, 9, pty.dev, "bulk", 0, big));
-        source.push(makeEvent(PM_WRITE, PM_EXIT, 9, pty.dev, "bulk", kMaxDataLength));
+        source.push(makeEvent(PM_WRITE, PM_WHOLE, 9, pty.dev, "bulk", kMaxDataLength, big));
     }
     size_t fetches = 0;
     std::vector<CaptureRecord> all;
@@ -403,9 +400,8 @@ TEST_F(CaptureSocketTest, BacklogStaysInOrderWhenRecordsArriveBetweenFetches) {
     std::vector<CaptureRecord> all;
     auto pushWrites = [&](uint32_t n) {
         for (uint32_t i = 0; i < n; ++i, ++pushed) {
-            source.push(makeEvent(PM_WRITE, PM_ENTRY, 9, pty.dev, "bulk", 0,
+            source.push(makeEvent(PM_WRITE, PM_WHOLE, 9, pty.dev, "bulk", 1,
                                   pushed % 2 ? big : std::string("x")));
-            source.push(makeEvent(PM_WRITE, PM_EXIT, 9, pty.dev, "bulk", 1));
         }
     };
     for (uint32_t round = 0; round < 12; ++round) {
