@@ -4,7 +4,7 @@
 // every record to a file) and under strace for comparison.
 // Needs root (the agent is started directly, as the page does for root).
 //
-//   portmon_bench [COUNT]    (default 200000)
+//   portmon_bench [COUNT] [ROUNDS]    (default 200000 and 3)
 
 #include "app/app_state.h"
 #include "app/port_tables.h"
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -406,8 +407,27 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     return seconds;
 }
 
+std::string loadAverage() {
+    std::string text;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            text = line;
+        std::fclose(f);
+    }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 bool haveStrace() {
     return std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+// The middle value; rounds are few and odd by default.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -417,8 +437,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string count = argc > 1 ? argv[1] : "200000";
     const long writes = std::strtol(count.c_str(), nullptr, 10);
-    if (writes <= 0) {
-        std::fprintf(stderr, "usage: portmon_bench [COUNT]\n");
+    const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3;
+    if (writes <= 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: portmon_bench [COUNT] [ROUNDS]\n");
         return 2;
     }
     if (geteuid() != 0) {
@@ -426,76 +447,98 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string writer = PTY_WRITE_BENCH;
-
-    const auto plain = runPlain({writer, count});
-    if (!plain) {
-        std::fprintf(stderr, "the unwatched run failed\n");
-        return 1;
-    }
-    std::printf("%ld writes of 16 bytes to a pty slave\n", writes);
+    std::printf("%ld writes of 16 bytes to a pty slave, %ld rounds of unwatched, watched with a "
+                "bare client draining, watched with the page draining\n",
+                writes, rounds);
     // Wall time of the writes, and the writer's CPU time (its own work and the
-    // kernel's on its behalf, the capture's programs included).
-    const auto show = [&](const char* what, const Timing& t) {
-        std::printf("%-21s %8.3f s  (%.2fx)   cpu %6.3f s  (%.2fx)\n", what, t.seconds,
-                    t.seconds / plain->seconds, t.cpuSeconds, t.cpuSeconds / plain->cpuSeconds);
+    // kernel's on its behalf, the capture's programs included). The rounds
+    // alternate, so that a busy moment of a shared machine spreads over all
+    // three ways instead of landing on one.
+    const auto show = [](const char* what, const Timing& t, const Timing& base) {
+        std::printf("  %-22s %8.3f s  (%.2fx)   cpu %6.3f s  (%.2fx)\n", what, t.seconds,
+                    t.seconds / base.seconds, t.cpuSeconds, t.cpuSeconds / base.cpuSeconds);
     };
-    show("unwatched:", *plain);
-    std::fflush(stdout);
-
-    Counts counts;
-    const auto watched = runWatched(writer, count, counts);
     int status = 0;
-    if (watched) {
-        show("watched by the agent:", *watched);
-        std::printf("  write requests %llu, completions %llu of %ld; events dropped %llu, "
-                    "records lost %llu; other records %llu, of other programs %llu; %llu fetches, "
-                    "longest tick "
-                    "%.0f ms; agent CPU %.2f s\n",
-                    static_cast<unsigned long long>(counts.writeRequests),
-                    static_cast<unsigned long long>(counts.writeCompletions), writes,
-                    static_cast<unsigned long long>(counts.eventsDropped),
-                    static_cast<unsigned long long>(counts.recordsLost),
-                    static_cast<unsigned long long>(counts.otherRecords),
-                    static_cast<unsigned long long>(counts.foreignRecords),
-                    static_cast<unsigned long long>(counts.fetches), counts.longestTickMs,
-                    counts.agentCpuSeconds);
-        if (counts.writeRequests != uint64_t(writes) ||
-            counts.writeCompletions != uint64_t(writes)) {
-            std::printf("  RECORDS MISSING\n");
+    std::vector<double> plainWall, plainCpu, clientWall, clientCpu, pageWall, pageCpu;
+    for (long round = 1; round <= rounds; ++round) {
+        std::printf("round %ld, load %s\n", round, loadAverage().c_str());
+        const auto plain = runPlain({writer, count});
+        if (!plain) {
+            std::fprintf(stderr, "the unwatched run failed\n");
+            return 1;
+        }
+        show("unwatched:", *plain, *plain);
+        plainWall.push_back(plain->seconds);
+        plainCpu.push_back(plain->cpuSeconds);
+        std::fflush(stdout);
+
+        Counts counts;
+        if (const auto watched = runWatched(writer, count, counts)) {
+            show("watched, client drains:", *watched, *plain);
+            clientWall.push_back(watched->seconds);
+            clientCpu.push_back(watched->cpuSeconds);
+            std::printf(
+                "    write requests %llu, completions %llu of %ld; events dropped %llu, "
+                "records lost %llu; other records %llu, of other programs %llu; %llu fetches, "
+                "longest tick %.0f ms; agent CPU %.2f s\n",
+                static_cast<unsigned long long>(counts.writeRequests),
+                static_cast<unsigned long long>(counts.writeCompletions), writes,
+                static_cast<unsigned long long>(counts.eventsDropped),
+                static_cast<unsigned long long>(counts.recordsLost),
+                static_cast<unsigned long long>(counts.otherRecords),
+                static_cast<unsigned long long>(counts.foreignRecords),
+                static_cast<unsigned long long>(counts.fetches), counts.longestTickMs,
+                counts.agentCpuSeconds);
+            if (counts.writeRequests != uint64_t(writes) ||
+                counts.writeCompletions != uint64_t(writes)) {
+                std::printf("    RECORDS MISSING\n");
+                status = 1;
+            }
+        } else {
+            std::printf("  watched, client drains: failed\n");
             status = 1;
         }
-    } else {
-        std::printf("watched by the agent: failed\n");
-        status = 1;
+        std::fflush(stdout);
+
+        PageCounts pageCounts;
+        if (const auto paged = runPageWatched(writer, count, pageCounts)) {
+            show("watched, page drains:", *paged, *plain);
+            pageWall.push_back(paged->seconds);
+            pageCpu.push_back(paged->cpuSeconds);
+            std::printf("    write requests logged %llu of %ld, completions logged %llu; lost "
+                        "shown %llu; longest tick %.0f ms\n",
+                        static_cast<unsigned long long>(pageCounts.writeRequests), writes,
+                        static_cast<unsigned long long>(pageCounts.completions),
+                        static_cast<unsigned long long>(pageCounts.lostShown),
+                        pageCounts.longestTickMs);
+            if (pageCounts.writeRequests != uint64_t(writes)) {
+                std::printf("    RECORDS MISSING\n");
+                status = 1;
+            }
+        } else {
+            std::printf("  watched, page drains: failed\n");
+            status = 1;
+        }
+        std::fflush(stdout);
     }
 
-    PageCounts pageCounts;
-    if (const auto paged = runPageWatched(writer, count, pageCounts)) {
-        show("watched, page drains:", *paged);
-        std::printf("  write requests logged %llu of %ld, completions logged %llu; lost shown "
-                    "%llu; longest tick %.0f ms\n",
-                    static_cast<unsigned long long>(pageCounts.writeRequests), writes,
-                    static_cast<unsigned long long>(pageCounts.completions),
-                    static_cast<unsigned long long>(pageCounts.lostShown),
-                    pageCounts.longestTickMs);
-        if (pageCounts.writeRequests != uint64_t(writes)) {
-            std::printf("  RECORDS MISSING\n");
-            status = 1;
-        }
-    } else {
-        std::printf("watched, page drains: failed\n");
-        status = 1;
-    }
+    const Timing base{median(plainWall), median(plainCpu)};
+    std::printf("medians over %ld rounds\n", rounds);
+    show("unwatched:", base, base);
+    if (!clientWall.empty())
+        show("watched, client drains:", {median(clientWall), median(clientCpu)}, base);
+    if (!pageWall.empty())
+        show("watched, page drains:", {median(pageWall), median(pageCpu)}, base);
 
     if (haveStrace()) {
         const auto traced =
             runPlain({"strace", "-f", "-e", "trace=write", "-o", "/dev/null", writer, count});
         if (traced)
-            show("under strace:", *traced);
+            show("under strace (once):", *traced, base);
         else
-            std::printf("under strace:         failed\n");
+            std::printf("  under strace: failed\n");
     } else {
-        std::printf("under strace:         skipped (strace is not installed)\n");
+        std::printf("  under strace: skipped (strace is not installed)\n");
     }
     return status;
 }

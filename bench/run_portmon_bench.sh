@@ -3,7 +3,7 @@
 # build/ci unless told otherwise) and times many small writes to a
 # pseudo-terminal unwatched, watched by the agent and under strace. Needs root:
 # the agent is started directly.
-# Usage: bench/run_portmon_bench.sh [build folder] [writes]
+# Usage: bench/run_portmon_bench.sh [build folder] [writes] [rounds]
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -23,4 +23,4 @@ if [ ! -x "$build/bench/portmon_bench" ]; then
     exit 1
 fi
 uptime
-"$build/bench/portmon_bench" "$writes"
+"$build/bench/portmon_bench" "$writes" "${3:-3}"

@@ -380,8 +380,12 @@ static __always_inline int write_exit(struct pt_regs* regs, long ret) {
 SEC("raw_tracepoint/sys_exit")
 int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
     struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
-    if (SYSCALL_NR(regs) == NR_write)
+    u8 op = op_of(SYSCALL_NR(regs));
+    if (op == PM_WRITE)
         return write_exit(regs, (long)ctx->args[1]);
+    /* Every other call of every program passes here: no map lookup for them. */
+    if (!op)
+        return 0;
     u32 tid = (u32)bpf_get_current_pid_tgid();
     struct pending_call* found = bpf_map_lookup_elem(&pending, &tid);
     if (!found)
