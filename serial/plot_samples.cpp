@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -103,4 +104,23 @@ std::string PlotSamples::csv() const {
         out += "\r\n";
     }
     return out;
+}
+
+AxisTicks niceTicks(double lo, double hi, int wanted) {
+    AxisTicks t;
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi) || wanted < 1) {
+        t.first = lo;
+        t.count = std::isfinite(lo) ? 1 : 0;
+        return t;
+    }
+    const double rough = (hi - lo) / wanted;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double fraction = rough / power;
+    const double factor = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
+    t.step = factor * power;
+    t.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(t.step) + 1e-9)));
+    t.first = std::ceil(lo / t.step - 1e-9) * t.step;
+    // A mark a rounding error beyond hi still belongs to the range.
+    t.count = static_cast<int>(std::floor((hi - t.first) / t.step + 1e-9)) + 1;
+    return t;
 }

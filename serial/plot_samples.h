@@ -53,3 +53,14 @@ private:
 // Binary texts cannot be told from decimal ones, so the caller passes the
 // radix: `binary` reads the digits base 2.
 std::optional<double> plotValue(std::string_view text, bool binary = false);
+
+// Axis marks at round values (1, 2 or 5 times a power of ten) for the range
+// lo..hi, about `wanted` of them: `first` is the lowest mark not below lo,
+// and `decimals` the digits after the point that show the step exactly.
+struct AxisTicks {
+    double first = 0;
+    double step = 1;
+    int count = 0; // marks from first on, all within lo..hi
+    int decimals = 0;
+};
+AxisTicks niceTicks(double lo, double hi, int wanted = 5);

@@ -28,8 +28,9 @@ QColor curveColor(size_t index) {
     return QColor::fromHsv(static_cast<int>((index * 137) % 360), 220, 200);
 }
 
-QString tickText(double value) {
-    return QString::number(value, 'g', 6);
+QString tickText(double value, const AxisTicks& ticks) {
+    // -0.0 would show as "-0".
+    return QString::number(value == 0 ? 0.0 : value, 'f', ticks.decimals);
 }
 } // namespace
 
@@ -122,23 +123,37 @@ protected:
                    static_cast<int>(std::lround((v - curves.minY) / ySpan * (area.height() - 1)));
         };
 
+        // Grid and marks at round values inside the ranges.
+        const AxisTicks xTicks = niceTicks(curves.minX, curves.maxX, kTicks);
+        const AxisTicks yTicks = niceTicks(curves.minY, curves.maxY, kTicks);
+        const double xSpan = curves.maxX - curves.minX;
+        const auto xPixel = [&](double v) {
+            return area.left() +
+                   static_cast<int>(std::lround((v - curves.minX) / xSpan * (area.width() - 1)));
+        };
         p.setPen(QColor(220, 220, 220));
-        for (int t = 0; t <= kTicks; ++t) {
-            const int x = area.left() + (area.width() - 1) * t / kTicks;
-            const int y = area.bottom() - (area.height() - 1) * t / kTicks;
+        for (int t = 0; t < xTicks.count; ++t) {
+            const int x = xPixel(xTicks.first + t * xTicks.step);
             p.drawLine(x, area.top(), x, area.bottom());
+        }
+        for (int t = 0; t < yTicks.count; ++t) {
+            const int y = yPixel(yTicks.first + t * yTicks.step);
             p.drawLine(area.left(), y, area.right(), y);
         }
         p.setPen(Qt::black);
         p.drawRect(area.adjusted(0, 0, -1, -1));
         const QFontMetrics fm = p.fontMetrics();
-        for (int t = 0; t <= kTicks; ++t) {
-            const int x = area.left() + (area.width() - 1) * t / kTicks;
-            const int y = area.bottom() - (area.height() - 1) * t / kTicks;
-            const QString xText = tickText(curves.minX + (curves.maxX - curves.minX) * t / kTicks);
-            const QString yText = tickText(curves.minY + ySpan * t / kTicks);
-            p.drawText(x - fm.horizontalAdvance(xText) / 2, area.bottom() + fm.height(), xText);
-            p.drawText(area.left() - 4 - fm.horizontalAdvance(yText), y + fm.ascent() / 2, yText);
+        for (int t = 0; t < xTicks.count; ++t) {
+            const double v = xTicks.first + t * xTicks.step;
+            const QString text = tickText(v, xTicks);
+            p.drawText(xPixel(v) - fm.horizontalAdvance(text) / 2, area.bottom() + fm.height(),
+                       text);
+        }
+        for (int t = 0; t < yTicks.count; ++t) {
+            const double v = yTicks.first + t * yTicks.step;
+            const QString text = tickText(v, yTicks);
+            p.drawText(area.left() - 4 - fm.horizontalAdvance(text), yPixel(v) + fm.ascent() / 2,
+                       text);
         }
         const QString title = QStringLiteral("时间 (s)");
         p.drawText(area.center().x() - fm.horizontalAdvance(title) / 2,

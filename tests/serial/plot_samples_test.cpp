@@ -62,3 +62,34 @@ TEST(PlotSamples, CsvHasOneRowPerTimeWithEmptyCellsForMissingSamples) {
 }
 
 } // namespace
+
+TEST(NiceTicks, MarksSitAtRoundValuesInsideTheRange) {
+    struct Case {
+        double lo, hi;
+        double first, step;
+        int count, decimals;
+    };
+    const Case cases[] = {
+        {-35805.8, 35711.8, -20000, 20000, 3, 0}, // an int's range: 14303 a mark rounds to 2e4
+        {62.722, 65.86, 63, 1, 3, 0},             // seconds since the start
+        {0, 1, 0, 0.2, 6, 1},                     // both ends are marks
+        {0.001, 0.0042, 0.001, 0.001, 4, 3},
+        {-1, 1, -1, 0.5, 5, 1},
+        {100, 1000, 200, 200, 5, 0},
+    };
+    for (const Case& c : cases) {
+        const AxisTicks t = niceTicks(c.lo, c.hi, 5);
+        EXPECT_NEAR(t.first, c.first, c.step * 1e-9) << c.lo << ".." << c.hi;
+        EXPECT_NEAR(t.step, c.step, c.step * 1e-9) << c.lo << ".." << c.hi;
+        EXPECT_EQ(t.count, c.count) << c.lo << ".." << c.hi;
+        EXPECT_EQ(t.decimals, c.decimals) << c.lo << ".." << c.hi;
+        EXPECT_GE(t.first, c.lo);
+        EXPECT_LE(t.first + (t.count - 1) * t.step, c.hi + 1e-9);
+    }
+}
+
+TEST(NiceTicks, AnEmptyRangeHasOneMarkAtItsValue) {
+    const AxisTicks t = niceTicks(5, 5, 5);
+    EXPECT_EQ(t.count, 1);
+    EXPECT_EQ(t.first, 5);
+}
