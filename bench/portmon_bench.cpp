@@ -104,6 +104,20 @@ std::optional<Timing> finish(Child& c) {
     return seconds;
 }
 
+// True once the writer has ended; its figures then go to `seconds` (none
+// when it failed).
+bool writerEnded(Child& c, std::optional<Timing>& seconds) {
+    int status = 0;
+    if (waitpid(c.pid, &status, WNOHANG) != c.pid)
+        return false;
+    fclose(c.in);
+    seconds = readTiming(c.out);
+    fclose(c.out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        seconds.reset();
+    return true;
+}
+
 std::optional<Timing> runPlain(const std::vector<std::string>& argv) {
     Child c = spawn(argv);
     return finish(c);
@@ -247,15 +261,7 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
             break;
         }
         if (!writerDone) {
-            int status = 0;
-            if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
-                writerDone = true;
-                fclose(c.in);
-                seconds = readTiming(c.out);
-                fclose(c.out);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                    seconds.reset();
-            }
+            writerDone = writerEnded(c, seconds);
         } else if (got == 0) {
             break;
         }
@@ -369,15 +375,7 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
             break;
         }
         if (!writerDone) {
-            int status = 0;
-            if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
-                writerDone = true;
-                fclose(c.in);
-                seconds = readTiming(c.out);
-                fclose(c.out);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                    seconds.reset();
-            }
+            writerDone = writerEnded(c, seconds);
         } else {
             const qint64 size = QFileInfo(log).size();
             if (size == logged)

@@ -1,6 +1,7 @@
 // The real capture agent watching a pseudo-terminal while helper processes use
 // it and another one.
 #include "portmon/capture_client.h"
+#include "tests/portmon/pty_helper.h"
 #include "tests/support/temp_dir.h"
 
 #include <cerrno>
@@ -22,67 +23,6 @@
 
 namespace portmon {
 namespace {
-
-struct Pty {
-    int master = -1, slave = -1;
-    std::string name;
-    Pty() {
-        char buf[128];
-        if (openpty(&master, &slave, buf, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        name = buf;
-    }
-    // The slave stays open here so that the master does not read EIO before
-    // the helper has opened it; this process makes no calls on it meanwhile.
-    ~Pty() {
-        close(slave);
-        close(master);
-    }
-};
-
-// Runs a helper named comm on the slave: open, 115200 8N1, write "HELLO",
-// read two bytes of answer, close. The parent plays the far end. Returns the
-// helper's pid.
-pid_t runHelper(const Pty& pty, const char* comm) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_NAME, comm);
-        const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0)
-            _exit(10);
-        termios t{};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        cfsetspeed(&t, B115200);
-        t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
-        t.c_cflag |= CS8 | CLOCAL | CREAD;
-        t.c_cc[VMIN] = 2;
-        t.c_cc[VTIME] = 0;
-        if (tcsetattr(fd, TCSANOW, &t) != 0)
-            _exit(11);
-        if (write(fd, "HELLO", 5) != 5)
-            _exit(12);
-        char answer[2];
-        if (read(fd, answer, 2) != 2)
-            _exit(13);
-        close(fd);
-        _exit(0);
-    }
-    char got[5];
-    size_t n = 0;
-    while (n < 5) {
-        const ssize_t r = read(pty.master, got + n, 5 - n);
-        if (r <= 0)
-            break;
-        n += size_t(r);
-    }
-    EXPECT_EQ(std::string(got, n), "HELLO");
-    EXPECT_EQ(write(pty.master, "OK", 2), 2);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return pid;
-}
 
 // Runs body in a child process named comm; returns its pid once it has
 // ended, and its exit status in status.
@@ -187,7 +127,7 @@ protected:
 };
 
 TEST_F(AgentTest, RecordsTheRequestsOfAProgramOnAWatchedPortOnly) {
-    Pty watched, unwatched;
+    PtyPair watched, unwatched;
     PortTable table;
     table.portNames[0] = watched.name;
     table.deviceNames[0] = "pty";
@@ -251,7 +191,7 @@ TEST_F(AgentTest, RecordsTheRequestsOfAProgramOnAWatchedPortOnly) {
 }
 
 TEST_F(AgentTest, UnwatchingAPortStopsItsRecords) {
-    Pty watched;
+    PtyPair watched;
     PortTable table;
     table.portNames[0] = watched.name;
     ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
@@ -369,7 +309,7 @@ TEST_F(AgentTest, VectoredReadsAndWritesShowTheDataOfAllTheirBuffers) {
         {2, "48 45", "41 42"},
         {1, "48", "41"},
     };
-    Pty pty;
+    PtyPair pty;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataLength);
         watchOnly(pty.name, c.dataLength);
@@ -414,7 +354,7 @@ TEST_F(AgentTest, VectoredReadsAndWritesShowTheDataOfAllTheirBuffers) {
 }
 
 TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
-    Pty pty;
+    PtyPair pty;
     watchOnly(pty.name);
     // One ends with the port open, one is killed while it waits in a read.
     int status = 0;

@@ -2,6 +2,7 @@
 // capture source in place of the kernel.
 #include "fake_capture_source.h"
 #include "portmon/capture_client.h"
+#include "tests/portmon/pty_helper.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -22,25 +23,6 @@
 
 namespace portmon {
 namespace {
-
-struct Pty {
-    int master = -1, slave = -1;
-    std::string name;
-    uint32_t dev = 0;
-    Pty() {
-        char buf[128];
-        if (openpty(&master, &slave, buf, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        name = buf;
-        struct stat st {};
-        stat(buf, &st);
-        dev = (major(st.st_rdev) << 20) | minor(st.st_rdev);
-    }
-    ~Pty() {
-        close(master);
-        close(slave);
-    }
-};
 
 std::vector<uint8_t> termios115200() {
     std::vector<uint8_t> t(PM_ARG_SIZE, 0);
@@ -122,7 +104,7 @@ protected:
     TempDir dir;
     std::string socketPath = dir.file("agent.sock");
     FakeCaptureSource source;
-    Pty pty;
+    PtyPair pty;
     std::unique_ptr<CaptureServer> server;
     std::thread thread;
     std::atomic<int> runResult{-1};
@@ -132,7 +114,7 @@ protected:
 TEST_F(CaptureSocketTest, SelectionAnswersOnlyCharacterDevicesThatExist) {
     startServer(getuid());
     ASSERT_EQ(client.connectTo(socketPath), std::nullopt);
-    Pty other;
+    PtyPair other;
     PortTable table;
     table.portNames = {pty.name, "/nonexistent/ttyS9", other.name, "/etc/passwd", "", pty.name};
     table.deviceNames[0] = "pty";

@@ -5,39 +5,15 @@
 
 #include "app/port_tables.h"
 #include "portmon/port_monitor_page.h"
+#include "tests/portmon/pty_helper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <pty.h>
-#include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
-
-struct MonitorPty {
-    int master = -1, slave = -1;
-    std::string name;
-    uint32_t dev = 0; // as the kernel side numbers devices
-    MonitorPty() {
-        char buf[128];
-        if (openpty(&master, &slave, buf, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        name = buf;
-        struct stat st {};
-        stat(buf, &st);
-        dev = (major(st.st_rdev) << 20) | minor(st.st_rdev);
-    }
-    ~MonitorPty() {
-        close(slave);
-        close(master);
-    }
-    MonitorPty(const MonitorPty&) = delete;
-    MonitorPty& operator=(const MonitorPty&) = delete;
-};
 
 // Serial line i of the page names port i; the parallel list stays empty.
 inline void addSerialPorts(PortTables& tables, PortLists& lists,

@@ -24,50 +24,6 @@ namespace {
 using portmon::CaptureClient;
 using Rows = std::vector<std::vector<std::string>>;
 
-// A helper named comm on the slave: open, 115200 8N1, write "HELLO", read the
-// two-byte answer, close. This process plays the far end and checks that the
-// helper's I/O went through untouched. Returns the helper's pid.
-pid_t runHelper(const MonitorPty& pty, const char* comm) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_NAME, comm);
-        const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0)
-            _exit(10);
-        termios t{};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        cfsetspeed(&t, B115200);
-        t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
-        t.c_cflag |= CS8 | CLOCAL | CREAD;
-        t.c_cc[VMIN] = 2;
-        t.c_cc[VTIME] = 0;
-        if (tcsetattr(fd, TCSANOW, &t) != 0)
-            _exit(11);
-        if (write(fd, "HELLO", 5) != 5)
-            _exit(12);
-        char answer[2];
-        if (read(fd, answer, 2) != 2 || answer[0] != 'O' || answer[1] != 'K')
-            _exit(13);
-        close(fd);
-        _exit(0);
-    }
-    char got[5];
-    size_t n = 0;
-    while (n < 5) {
-        const ssize_t r = read(pty.master, got + n, 5 - n);
-        if (r <= 0)
-            break;
-        n += size_t(r);
-    }
-    EXPECT_EQ(std::string(got, n), "HELLO");
-    EXPECT_EQ(write(pty.master, "OK", 2), 2);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return pid;
-}
-
 class PortMonitorAgentPageTest : public PageTest<PortMonitorPage> {
 protected:
     void SetUp() override {
@@ -120,7 +76,7 @@ protected:
         return names;
     }
 
-    MonitorPty watched, unwatched;
+    PtyPair watched, unwatched;
     PortTables tables;
     PortLists lists;
 };

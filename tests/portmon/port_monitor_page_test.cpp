@@ -74,7 +74,7 @@ protected:
         return texts;
     }
 
-    MonitorPty pty;
+    PtyPair pty;
     std::string socketPath = dir.file("agent.sock");
     FakeCaptureSource source;
     std::unique_ptr<portmon::CaptureServer> server;
