@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/port_tables.h"
 #include "app/services.h"
+#include "bench/load_average.h"
 #include "portmon/capture_client.h"
 #include "portmon/port_monitor_page.h"
 #include "tests/support/scripted_dialogs.h"
@@ -102,6 +103,19 @@ std::optional<Timing> finish(Child& c) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return seconds;
+}
+
+// The slave a writer started with --wait announces before it waits for "go".
+std::string writerPty(Child& c) {
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, c.out) || std::strncmp(line, "pty ", 4) != 0) {
+        std::fprintf(stderr, "the writer gave no pty\n");
+        return {};
+    }
+    std::string pty = line + 4;
+    while (!pty.empty() && pty.back() == '\n')
+        pty.pop_back();
+    return pty;
 }
 
 // True once the writer has ended; its figures then go to `seconds` (none
@@ -218,14 +232,9 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
     }
 
     Child c = spawn({writer, "--wait", count});
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, c.out) || std::strncmp(line, "pty ", 4) != 0) {
-        std::fprintf(stderr, "the writer gave no pty\n");
+    std::string pty = writerPty(c);
+    if (pty.empty())
         return std::nullopt;
-    }
-    std::string pty = line + 4;
-    while (!pty.empty() && pty.back() == '\n')
-        pty.pop_back();
 
     // What configureMonitor sends: ports, discard, filter, data length,
     // data format, start.
@@ -309,14 +318,9 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
                                      PageCounts& counts) {
     QTemporaryDir dir;
     Child c = spawn({writer, "--wait", count});
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, c.out) || std::strncmp(line, "pty ", 4) != 0) {
-        std::fprintf(stderr, "the writer gave no pty\n");
+    std::string pty = writerPty(c);
+    if (pty.empty())
         return std::nullopt;
-    }
-    std::string pty = line + 4;
-    while (!pty.empty() && pty.back() == '\n')
-        pty.pop_back();
 
     ScriptedDialogs dialogs;
     AppState state;
@@ -403,19 +407,6 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     if (at >= 0)
         counts.lostShown = panels.lostText.mid(at + 3).toULongLong();
     return seconds;
-}
-
-std::string loadAverage() {
-    std::string text;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, f))
-            text = line;
-        std::fclose(f);
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 bool haveStrace() {

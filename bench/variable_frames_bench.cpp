@@ -13,6 +13,7 @@
 #include "app/ini_file.h"
 #include "app/port_tables.h"
 #include "app/services.h"
+#include "bench/load_average.h"
 #include "serial/serial_link.h"
 #include "serial/serial_terminal_page.h"
 #include "serial/variable_plot.h"
@@ -171,19 +172,6 @@ struct Result {
     std::string longestEvent;
     std::string load;
 };
-
-std::string loadAverage() {
-    std::string text;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, f))
-            text = line;
-        std::fclose(f);
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
 
 Result run(int seconds, int perSecond, bool plot) {
     Result r;
