@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/services.h"
+#include "bench/page_bench_support.h"
 #include "hexbin/hex_bin_page.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -18,15 +19,6 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-class NoPanels : public StatusPanels {
-public:
-    void setStatusPanel(int, const QString&) override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

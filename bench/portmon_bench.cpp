@@ -13,6 +13,7 @@
 #include "portmon/capture_client.h"
 #include "portmon/port_monitor_page.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -290,19 +291,6 @@ public:
     QString lostText;
 };
 
-// Runs the event loop until `done` holds; false when `timeoutMs` passed.
-template <class Pred> bool waitFor(Pred done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // What the page logged: the writer's write requests, and completions.
 struct PageCounts {
     uint64_t writeRequests = 0;
@@ -349,7 +337,7 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     page.edLogFile->setText(log);
     page.cbLogToFile->setChecked(true);
     page.btnStartVorAve->click();
-    if (!waitFor([&] { return page.cbStartMoniter->isEnabled(); }, 30000)) {
+    if (!waitUntil([&] { return page.cbStartMoniter->isEnabled(); }, 30000)) {
         std::fprintf(stderr, "the page did not start the agent:\n");
         for (const auto& shown : dialogs.shown())
             std::fprintf(stderr, "  %s\n", qPrintable(shown.text));
@@ -367,7 +355,7 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     clock.start();
     qint64 nextTick = 500;
     while (true) {
-        waitFor([&] { return clock.elapsed() >= nextTick; }, 1000);
+        waitUntil([&] { return clock.elapsed() >= nextTick; }, 1000);
         nextTick += 500;
         const auto start = Clock::now();
         page.clockTick();

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/port_tables.h"
 #include "app/services.h"
+#include "bench/page_bench_support.h"
 #include "serial/serial_link.h"
 #include "serial/serial_terminal_page.h"
 #include "tests/support/scripted_dialogs.h"
@@ -65,17 +66,6 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-class OnePort : public PortEnumerator {
-public:
-    std::vector<PortInfo> serialPorts() const override { return {}; }
-    std::vector<PortInfo> parallelPorts() const override { return {}; }
-};
-
-class NoPanels : public StatusPanels {
-public:
-    void setStatusPanel(int, const QString&) override {}
-};
-
 struct Result {
     double seconds = 0;
     int64_t received = 0;
@@ -96,7 +86,7 @@ Result runPage(int64_t total, bool hexDump, const QString& logPath) {
     state.settingsPath = dir.filePath(QStringLiteral("zantrel.INI")).toStdString();
     NoPanels panels;
     Services services{dialogs, state, panels};
-    OnePort ports;
+    NoPorts ports;
     SerialTerminalPage page(services, ports);
     page.resize(785, 465);
     page.show();

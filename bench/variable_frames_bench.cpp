@@ -14,6 +14,7 @@
 #include "app/port_tables.h"
 #include "app/services.h"
 #include "bench/load_average.h"
+#include "bench/page_bench_support.h"
 #include "serial/serial_link.h"
 #include "serial/serial_terminal_page.h"
 #include "serial/variable_plot.h"
@@ -144,17 +145,6 @@ public:
 
 private:
     int m_depth = 0;
-};
-
-class NoPorts : public PortEnumerator {
-public:
-    std::vector<PortInfo> serialPorts() const override { return {}; }
-    std::vector<PortInfo> parallelPorts() const override { return {}; }
-};
-
-class NoPanels : public StatusPanels {
-public:
-    void setStatusPanel(int, const QString&) override {}
 };
 
 struct Result {

@@ -6,6 +6,7 @@
 #include "app/port_tables.h"
 #include "portmon/port_monitor_page.h"
 #include "tests/portmon/pty_helper.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,19 +24,6 @@ inline void addSerialPorts(PortTables& tables, PortLists& lists,
         tables.serialDeviceNames.set(i, "pty" + std::to_string(i));
         lists.serialLines.push_back(ports[i] + ": pty" + std::to_string(i));
     }
-}
-
-// Runs the event loop until `done` holds or the time is up.
-template <class Pred> bool waitUntil(Pred done, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // The rows the page shows, as its columns.

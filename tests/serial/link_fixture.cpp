@@ -23,18 +23,6 @@ void ensureCoreApplication() {
     (void)app;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 void spinFor(int ms) {
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/serial_link.h"
+#include "tests/support/wait_until.h"
 #include "tools/devsim/devsim.h"
 
 #include <QElapsedTimer>
@@ -15,9 +16,6 @@
 
 // The application object the link's events need; made once per process.
 void ensureCoreApplication();
-
-// Runs the event loop until `done` holds or `ms` pass; true when it held.
-bool waitUntil(const std::function<bool()>& done, int ms);
 
 // Runs the event loop for `ms`.
 void spinFor(int ms);
