@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 15> kProgramSections = {
     "LED16 Graph Patterns",
 };
 
-std::string quoted(std::string_view s) {
+std::string inQuotes(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
 
@@ -41,7 +41,7 @@ std::optional<std::string> nameProblem(std::string_view name, std::string_view w
     const std::string_view t = trimBlanks(name);
     if (name.find_first_of("]=") != std::string_view::npos || hasLineBreak(name) ||
         t.starts_with(';') || t.starts_with('['))
-        return std::string(what) + " " + quoted(name) +
+        return std::string(what) + " " + inQuotes(name) +
                " cannot be kept in the settings file: names may not contain \"]\", \"=\" or a "
                "line break, nor start with \";\" or \"[\".";
     return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<std::string> sectionClash(const std::vector<std::string>& taken,
                                         std::string_view name) {
     for (const std::string& t : taken)
         if (equalsIgnoreCase(trimBlanks(t), trimBlanks(section)))
-            return std::string(what) + " " + quoted(name) + " cannot be saved: its section [" +
+            return std::string(what) + " " + inQuotes(name) + " cannot be saved: its section [" +
                    std::string(trimBlanks(section)) + "] of the settings file holds other data.";
     return std::nullopt;
 }
@@ -126,13 +126,13 @@ std::optional<std::string> storedConstantsProblem(const IniFile& ini, const std:
         if (auto p = nameProblem(e.name, "Constant name"))
             return p;
         if (hasLineBreak(e.address) || hasLineBreak(e.length) || hasLineBreak(e.order))
-            return "Constant " + quoted(e.name) +
+            return "Constant " + inQuotes(e.name) +
                    " cannot be saved: its address or length holds a line break.";
         if (auto p = sectionClash(taken, constantSectionName(project, e.name), "Constant", e.name))
             return p;
         for (size_t j = 0; j < i; ++j)
             if (equalsIgnoreCase(trimBlanks(entries[j].name), trimBlanks(e.name)))
-                return "Constants " + quoted(entries[j].name) + " and " + quoted(e.name) +
+                return "Constants " + inQuotes(entries[j].name) + " and " + inQuotes(e.name) +
                        " would share one section of the settings file; rename one of them.";
     }
     return std::nullopt;
@@ -232,12 +232,12 @@ std::optional<std::string> projectProblem(const IniFile& ini, const std::string&
     if (trimBlanks(project).empty())
         return std::string("A project needs a name.");
     if (trimBlanks(project).size() != project.size())
-        return "Project name " + quoted(project) +
+        return "Project name " + inQuotes(project) +
                " cannot be kept in the settings file: it may not begin or end with a blank.";
     if (auto p = nameProblem(project, "Project name"))
         return p;
     if (hasLineBreak(romSizeText) || hasLineBreak(hexFileName))
-        return "Project " + quoted(project) +
+        return "Project " + inQuotes(project) +
                " cannot be saved: its ROM size or HEX file name holds a line break.";
     // Other projects' sections are fine to overwrite only under the same name.
     std::vector<std::string> taken(kProgramSections.begin(), kProgramSections.end());
