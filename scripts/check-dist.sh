@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Checks what an installed Zantrel brings: the desktop entry and the AppStream
-# data pass their validators; the Debian package, built from a Release build of
-# the programs alone, installs with apt-get, starts offscreen in a fresh home
-# and writes its settings to ~/.config/zantrel, answers --version, and removes
-# cleanly. apt-get runs as root (through sudo when not root).
+# data pass their validators; the Debian package installs with apt-get, starts
+# offscreen in a fresh home and writes its settings to ~/.config/zantrel,
+# answers --version, and removes cleanly. apt-get runs as root (through sudo
+# when not root).
+#
+#   scripts/check-dist.sh              package a Release build of the programs
+#                                      alone (preset "package", build/package)
+#   scripts/check-dist.sh BUILD-DIR    package the programs of a build folder
+#                                      configured with the prefix /usr (the
+#                                      werror preset's build/werror), without
+#                                      compiling them again
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${1:-}
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -19,12 +27,27 @@ echo "-- desktop entry and AppStream data"
 desktop-file-validate dist/zantrel.desktop
 appstreamcli validate --no-net dist/org.zantrel.Zantrel.metainfo.xml
 
-echo "-- Release build and package"
-rm -f build/package/zantrel_*.deb
-cmake --preset package >/dev/null
-cmake --build --preset package -j "$(nproc)"
-cpack --preset package >/dev/null
-debs=(build/package/zantrel_*.deb)
+if [ -z "$build" ]; then
+    echo "-- Release build and package"
+    out=build/package
+    rm -f "$out"/zantrel_*.deb
+    cmake --preset package >/dev/null
+    cmake --build --preset package -j "$(nproc)"
+    cpack --preset package >/dev/null
+else
+    echo "-- package from $build"
+    [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder"
+    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+    [ "$prefix" = /usr ] || fail "$build installs into '$prefix', a package needs /usr"
+    out=$build/package
+    rm -f "$out"/zantrel_*.deb
+    # Everything the package holds; already built by the build's own stage.
+    targets=(zantrel zantrel-devsim zantrel_dist_files)
+    grep -q '^build zantrel-portmond:' "$build/build.ninja" && targets+=(zantrel-portmond)
+    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+    cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+fi
+debs=("$out"/zantrel_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package, found: ${debs[*]}"
 deb=${debs[0]}
 echo "$deb"

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <unistd.h>
 
+// The entry point of every target; the replay build gives each its own name.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 // A broken invariant must stop the fuzzer with the input that broke it, also
 // in builds without assertions.
 #define FUZZ_CHECK(...)                                                                            \
