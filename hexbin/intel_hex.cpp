@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-void ParseHexRecord(std::string_view line, HexRecord& record) {
+void ParseHexRecord(std::string_view line, HexRecord& record, HexDialect dialect) {
     record.kind = HexRecordKind::Skip;
+    record.type = 0;
     record.address = 0;
     record.length = 0;
     record.digits = {};
@@ -23,11 +24,12 @@ void ParseHexRecord(std::string_view line, HexRecord& record) {
         return;
     }
     const int type = t1 * 16 + t2;
+    record.type = static_cast<uint8_t>(type);
     if (type == 1) {
         record.kind = HexRecordKind::EndOfFile;
         return;
     }
-    if (type != 0) {
+    if (type != 0 && (dialect == HexDialect::Plain || type > 5)) {
         record.kind = HexRecordKind::UnknownType;
         return;
     }
@@ -75,16 +77,32 @@ void ParseHexRecord(std::string_view line, HexRecord& record) {
         return;
     }
 
-    record.kind = HexRecordKind::Data;
+    switch (type) {
+    case 0:
+        record.kind = HexRecordKind::Data;
+        break;
+    case 2:
+    case 4:
+        // An address record of another length has no base to give.
+        if (length != 2) {
+            record.kind = HexRecordKind::UnknownType;
+            return;
+        }
+        record.kind = type == 2 ? HexRecordKind::SegmentAddress : HexRecordKind::LinearAddress;
+        break;
+    default:
+        record.kind = HexRecordKind::StartAddress;
+        break;
+    }
     record.length = static_cast<uint8_t>(length);
     record.address = static_cast<uint16_t>((bytes[1] << 8) | bytes[2]);
     record.digits = line.substr(9, 2 * size_t{length});
     std::memcpy(record.data.data(), bytes + 4, length);
 }
 
-HexRecord ParseHexRecord(std::string_view line) {
+HexRecord ParseHexRecord(std::string_view line, HexDialect dialect) {
     HexRecord record;
-    ParseHexRecord(line, record);
+    ParseHexRecord(line, record, dialect);
     return record;
 }
 
@@ -99,25 +117,26 @@ bool HexLines::next(std::string_view& line) {
     return true;
 }
 
-HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image) {
+HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image,
+                               HexDialect dialect) {
     HexReadResult result;
     const uint64_t capacity = image.size();
     uint64_t mark = 0; // high-water mark; may pass the capacity
-    const HexWalkResult walk = walkHexRecords(text, [&](const HexRecord& record) {
-        const uint64_t address = record.address;
-        if (address > mark) {
-            const uint64_t from = std::min(mark, capacity), to = std::min(address, capacity);
-            std::fill(image.begin() + static_cast<ptrdiff_t>(from),
-                      image.begin() + static_cast<ptrdiff_t>(to), uint8_t{0});
-            mark = address;
-        }
-        const uint64_t stored =
-            address < capacity ? std::min<uint64_t>(record.length, capacity - address) : 0;
-        if (stored > 0)
-            std::memcpy(image.data() + address, record.data.data(), stored);
-        result.droppedBytes += record.length - stored;
-        mark = std::max(mark, address + record.length);
-    });
+    const HexWalkResult walk =
+        walkHexData(text, dialect, [&](const HexRecord& record, uint64_t address) {
+            if (address > mark) {
+                const uint64_t from = std::min(mark, capacity), to = std::min(address, capacity);
+                std::fill(image.begin() + static_cast<ptrdiff_t>(from),
+                          image.begin() + static_cast<ptrdiff_t>(to), uint8_t{0});
+                mark = address;
+            }
+            const uint64_t stored =
+                address < capacity ? std::min<uint64_t>(record.length, capacity - address) : 0;
+            if (stored > 0)
+                std::memcpy(image.data() + address, record.data.data(), stored);
+            result.droppedBytes += record.length - stored;
+            mark = std::max(mark, address + record.length);
+        });
     result.status = walk.status;
     result.line = walk.line;
     result.loadedLength = static_cast<uint32_t>(std::min(mark, capacity));
@@ -125,7 +144,8 @@ HexReadResult readHexIntoImage(std::string_view text, std::span<uint8_t> image) 
 }
 
 HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
-                            const std::string& binCopyPath, const WorkHooks& hooks) {
+                            const std::string& binCopyPath, const WorkHooks& hooks,
+                            const HexImageOptions& options) {
     HexImageResult result;
     const FileBytes text = readWholeFile(path, hooks);
     if (text.failure.problem == FileProblem::Cancelled) {
@@ -141,9 +161,9 @@ HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
     // The image is filled in a copy first, so that a copy that cannot be
     // written leaves the caller's image as it was.
     std::vector<uint8_t> work(image.begin(), image.end());
-    const HexReadResult read = readHexIntoImage(
-        std::string_view(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()),
-        work);
+    const std::string_view hexText(reinterpret_cast<const char*>(text.bytes.data()),
+                                   text.bytes.size());
+    const HexReadResult read = readHexIntoImage(hexText, work, options.dialect);
     if (hooks.cancelled()) {
         result.error = HexImageError::Cancelled;
         return result;
@@ -157,6 +177,8 @@ HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
         return result;
     }
     std::copy(work.begin(), work.end(), image.begin());
+    if (options.keepText)
+        result.text.assign(hexText);
 
     result.LoadedLength = read.loadedLength;
     result.droppedBytes = read.droppedBytes;

@@ -26,6 +26,7 @@ struct ReadCase {
     size_t line = 0;
     size_t capacity = 0x2000;
     uint64_t dropped = 0;
+    HexDialect dialect = HexDialect::Plain;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
@@ -126,6 +127,53 @@ const ReadCase kReadCases[] = {
      0,
      16,
      5},
+    // The constant editor's dialect: address records place the data.
+    {"LinearAddressRecordSetsTheBase", ":020000040001F9\r\n:0100020055A8\r\n:00000001FF\r\n",
+     HexReadStatus::EndRecord, 0x10003, zeros(0x10002, {0x55}), 0, 0x10010, 0,
+     HexDialect::Extended},
+    {"SegmentAddressRecordSetsSixteenTimesItsValue", ":020000020100FB\r\n:010002006697\r\n",
+     HexReadStatus::NoEndRecord, 0x1003, zeros(0x1002, {0x66}), 0, 0x2000, 0, HexDialect::Extended},
+    {"BaseCanComeBackDown",
+     ":020000040001F9\r\n:010000007788\r\n:020000040000FA\r\n:010001008876\r\n",
+     HexReadStatus::NoEndRecord, 0x10001,
+     [] {
+         auto v = zeros(0x10000, {0x77});
+         v[1] = 0x88;
+         return v;
+     }(),
+     0, 0x10010, 0, HexDialect::Extended},
+    {"RecordRunsOnPastSixtyFourKiBWithoutWrapping", ":020000020000FC\r\n:02FFFF00AABB9B\r\n",
+     HexReadStatus::NoEndRecord, 0x10001, zeros(0xFFFF, {0xAA, 0xBB}), 0, 0x10010, 0,
+     HexDialect::Extended},
+    {"StartRecordsAreAccepted",
+     ":0400000300001000E9\r\n:0400000500000100F6\r\n:0100000011EE\r\n:00000001FF\r\n",
+     HexReadStatus::EndRecord,
+     1,
+     {0x11},
+     0,
+     0x2000,
+     0,
+     HexDialect::Extended},
+    {"AddressRecordOfAnotherLengthIsUnknown",
+     ":0100000011EE\r\n:03000004000100F8\r\n:0100010022DC\r\n",
+     HexReadStatus::UnknownType,
+     1,
+     {0x11},
+     2,
+     0x2000,
+     0,
+     HexDialect::Extended},
+    {"TypeSixIsUnknownInEitherDialect",
+     ":0100000011EE\r\n:00000006FA\r\n",
+     HexReadStatus::UnknownType,
+     1,
+     {0x11},
+     2,
+     0x2000,
+     0,
+     HexDialect::Extended},
+    {"DataAboveTheCapacityAfterABaseIsDropped", ":020000040001F9\r\n:0100020055A8\r\n",
+     HexReadStatus::NoEndRecord, 0x100, zeros(0x100), 0, 0x100, 1, HexDialect::Extended},
 };
 
 class ReadHexText : public ::testing::TestWithParam<ReadCase> {};
@@ -135,7 +183,7 @@ TEST_P(ReadHexText, FillsTheImageAsTheRecordsSay) {
     // One guard byte either side shows nothing is written outside the image.
     std::vector<uint8_t> buffer(c.capacity + 2, kUntouched);
     std::span<uint8_t> image(buffer.data() + 1, c.capacity);
-    const HexReadResult r = readHexIntoImage(c.text, image);
+    const HexReadResult r = readHexIntoImage(c.text, image, c.dialect);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.loadedLength, c.loadedLength);
     EXPECT_EQ(r.line, c.line);
@@ -229,6 +277,28 @@ TEST_F(HexImageFiles, ReadLeavesACopyOfTheLoadedBytes) {
     expected[0x1000] = 0x12;
     expected[0x1001] = 0x34;
     EXPECT_EQ(readFileBytes(copy), expected);
+}
+
+// The constant editor's read: address records place the data, and the text
+// comes back for the save to patch.
+TEST_F(HexImageFiles, ExtendedReadPlacesTheDataAndHandsBackTheText) {
+    const std::string text = ":0100000011EE\r\n:020000040001F9\n:0100020055A8\r\n:00000001FF\r\n";
+    writeFileBytes(hex, text);
+    std::vector<uint8_t> image(0x10010, kUntouched);
+    const HexImageResult r = ReadHexImage(hex, image, copy, {}, {HexDialect::Extended, true});
+    EXPECT_EQ(r.error, HexImageError::None);
+    EXPECT_EQ(r.LoadedLength, 0x10003u);
+    EXPECT_EQ(r.text, text);
+    EXPECT_EQ(image[0], 0x11);
+    EXPECT_EQ(image[0x10002], 0x55);
+    EXPECT_EQ(image[0x10003], kUntouched);
+    EXPECT_EQ(readFileBytes(copy).size(), 0x10003u);
+
+    // Without asking, no text; and the plain dialect stops at the address record.
+    const HexImageResult plain = ReadHexImage(hex, image, copy);
+    EXPECT_EQ(plain.error, HexImageError::UnknownType);
+    EXPECT_EQ(plain.line, 2u);
+    EXPECT_TRUE(plain.text.empty());
 }
 
 TEST_F(HexImageFiles, MissingHexFileReadsNothing) {
