@@ -1,5 +1,6 @@
 #include "hexedit/constant_editor.h"
 
+#include "app/rom_buffer.h"
 #include "app/text_to_int.h"
 
 #include <algorithm>
@@ -140,8 +141,9 @@ FetchResult FetchConstants(const ConstantList& list, std::span<const uint8_t> ro
             // Never more rows than the ROM could fill: a wild length would
             // otherwise make millions of rows of "--".
             ++result.outsideRom;
+            // A length of 0 stands for the one byte at the address, here too.
             setRow(grid, nextRow(), number, item.name, item.address, std::string(kNoValue),
-                   item.length, "Dec");
+                   *length == 0 ? std::string("1") : item.length, "Dec");
             continue;
         }
         const size_t at = static_cast<size_t>(*address);
@@ -211,7 +213,7 @@ std::optional<ApplyResult> findOutsideRom(const TextGrid& grid, size_t romSize) 
 
 } // namespace
 
-ApplyResult ApplyEdits(const TextGrid& grid, std::span<uint8_t> rom) {
+ApplyResult ApplyEdits(const TextGrid& grid, std::span<uint8_t> rom, EditedBytes* edited) {
     if (auto outside = findOutsideRom(grid, rom.size()))
         return *outside;
     ApplyResult result;
@@ -233,7 +235,11 @@ ApplyResult ApplyEdits(const TextGrid& grid, std::span<uint8_t> rom) {
                              std::to_string(rom.size()) + " bytes.";
             return false;
         }
-        rom[static_cast<size_t>(at)] = static_cast<uint8_t>(*value & 0xFF);
+        const auto byte = static_cast<uint8_t>(*value & 0xFF);
+        uint8_t& stored = rom[static_cast<size_t>(at)];
+        if (edited && stored != byte)
+            edited->insert(static_cast<uint32_t>(at));
+        stored = byte;
         ++result.stored;
         return true;
     };
@@ -257,12 +263,39 @@ ApplyResult ApplyEdits(const TextGrid& grid, std::span<uint8_t> rom) {
 }
 
 RomSizeText checkRomSizeText(std::string_view text) {
-    if (trimCell(text).empty())
+    const std::string_view trimmed = trimCell(text);
+    if (trimmed.empty())
         return {RomSizeText::Zero, 0};
     const auto size = tryTextToInt(text);
-    if (!size)
-        return {RomSizeText::NotNumber, 0};
+    if (!size) {
+        // Digits that do not fit 32 bits are a number, only far too large.
+        const std::string_view digits =
+            trimmed.front() == '+' || trimmed.front() == '-' ? trimmed.substr(1) : trimmed;
+        const bool allDigits =
+            !digits.empty() &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return {allDigits ? RomSizeText::OutOfRange : RomSizeText::NotNumber, 0};
+    }
     if (*size == 0)
         return {RomSizeText::Zero, 0};
+    if (*size < 0 || *size > RomBuffer::kMaxSize)
+        return {RomSizeText::OutOfRange, *size};
     return {RomSizeText::Ok, *size};
+}
+
+std::string romSizeMessage(const RomSizeText& checked, std::string_view text) {
+    const std::string allowed = "The ROM size is a number of bytes from 1 to " +
+                                std::to_string(RomBuffer::kMaxSize) + " (16 MiB).";
+    const std::string typed(trimCell(text));
+    switch (checked.kind) {
+    case RomSizeText::Ok:
+        return {};
+    case RomSizeText::Zero:
+        return "Size of ROM memory should not be zero. \n" + allowed;
+    case RomSizeText::NotNumber:
+        return "ROM size \"" + typed + "\" is not a number.\n" + allowed;
+    case RomSizeText::OutOfRange:
+        return "ROM size " + typed + " is out of range.\n" + allowed;
+    }
+    return allowed;
 }

@@ -2,6 +2,7 @@
 
 #include "hexedit/constant_list.h"
 #include "hexedit/definitions.h"
+#include "hexedit/hex_patch.h"
 #include "hexedit/text_grid.h"
 
 #include <cstddef>
@@ -83,15 +84,22 @@ struct ApplyResult {
 // "应用修改", before the file is written: the grid's values into `rom`, the
 // low 8 bits of each. A constant reaching outside the ROM refuses the whole
 // apply before any byte is stored; a value or entry that does not convert
-// stops it there, keeping the bytes stored before.
-ApplyResult ApplyEdits(const TextGrid& grid, std::span<uint8_t> rom);
+// stops it there, keeping the bytes stored before. Every byte given another
+// value than it had goes into `edited`.
+ApplyResult ApplyEdits(const TextGrid& grid, std::span<uint8_t> rom, EditedBytes* edited = nullptr);
 
 // The ROM size as typed.
 struct RomSizeText {
-    enum Kind { Ok, Zero, NotNumber };
+    enum Kind {
+        Ok,
+        Zero,       // empty or 0
+        NotNumber,  // not an integer at all
+        OutOfRange, // negative, or above the largest buffer
+    };
     Kind kind = Ok;
     int32_t size = 0;
 };
-// Empty or 0: Zero ("Size of ROM memory should not be zero. "); a text that
-// does not convert: NotNumber (the general message).
+// Ok only for 1 to RomBuffer::kMaxSize bytes.
 RomSizeText checkRomSizeText(std::string_view text);
+// Why the typed size is refused, naming the sizes allowed; empty for Ok.
+std::string romSizeMessage(const RomSizeText& checked, std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "app/rom_buffer.h"
 #include "hexbin/intel_hex.h"
+#include "hexedit/hex_patch.h"
 #include "tests/hexedit/hexedit_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,15 +134,20 @@ TEST(Fetch, AnEntryThatDoesNotConvertKeepsTheRowsBuiltBefore) {
 struct OutsideCase {
     const char* name;
     std::string address, length;
+    // The length column: a length of 0 shows as 1, like inside the ROM.
+    std::string shownLength;
 };
 
 // The ROM is a vector of exactly its size, so a read or write past it is a
 // heap overflow the sanitizer build reports.
 TEST(RomBounds, ConstantsOutsideTheRomShowDashesAndRefuseTheApply) {
     const OutsideCase cases[] = {
-        {"LastByteIsInsideSecondIsNot", "7FFF", "2"}, {"OneByteJustPastTheEnd", "8000", "1"},
-        {"LengthZeroPastTheEnd", "8000", "0"},        {"NegativeLength", "0010", "-1"},
-        {"HugeLength", "0000", "2147483647"},         {"HugeAddress", "7FFFFFFF", "2"},
+        {"LastByteIsInsideSecondIsNot", "7FFF", "2", "2"},
+        {"OneByteJustPastTheEnd", "8000", "1", "1"},
+        {"LengthZeroPastTheEnd", "8000", "0", "1"},
+        {"NegativeLength", "0010", "-1", "-1"},
+        {"HugeLength", "0000", "2147483647", "2147483647"},
+        {"HugeAddress", "7FFFFFFF", "2", "2"},
     };
     for (const OutsideCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +160,7 @@ TEST(RomBounds, ConstantsOutsideTheRomShowDashesAndRefuseTheApply) {
         EXPECT_EQ(f.outsideRom, 1);
         ASSERT_EQ(grid.dataRowCount(), 2);
         EXPECT_EQ(rowCells(grid, 2),
-                  (std::vector<std::string>{"2", "wild", c.address, "--", c.length, "Dec"}));
+                  (std::vector<std::string>{"2", "wild", c.address, "--", c.shownLength, "Dec"}));
 
         grid.setCell(ConstCol::Value, 1, "99");
         const ApplyResult a = ApplyEdits(grid, rom);
@@ -193,7 +199,7 @@ TEST(RomBounds, AConstantEndingAtTheLastByteIsInside) {
     EXPECT_EQ(rom[0x7FFF], 0x42);
 }
 
-TEST(Apply, EditsAtOrAboveTheLoadedLengthStayOutOfTheSavedFile) {
+TEST(Apply, EditsAtOrAboveTheLoadedLengthAreSaved) {
     TempDir dir;
     const std::string source = dir.file("in.hex");
     std::vector<uint8_t> original(0x20);
@@ -204,7 +210,8 @@ TEST(Apply, EditsAtOrAboveTheLoadedLengthStayOutOfTheSavedFile) {
     RomBuffer rom;
     ASSERT_TRUE(rom.allocate(kRomSize));
     const std::span<uint8_t> image(rom.data(), rom.size());
-    const HexImageResult loaded = ReadHexImage(source, image, dir.file("BinData.bin"));
+    const HexImageResult loaded =
+        ReadHexImage(source, image, dir.file("BinData.bin"), {}, {HexDialect::Extended, true});
     ASSERT_EQ(loaded.error, HexImageError::None);
     ASSERT_EQ(loaded.LoadedLength, 0x20u);
 
@@ -212,15 +219,41 @@ TEST(Apply, EditsAtOrAboveTheLoadedLengthStayOutOfTheSavedFile) {
     FetchConstants(listOf({{"", "last", "001F", "1"}, {"", "above", "0020", "1"}}), image, grid);
     grid.setCell(ConstCol::Value, 1, "1");
     grid.setCell(ConstCol::Value, 2, "2");
-    ASSERT_TRUE(ApplyEdits(grid, image).applied());
-    EXPECT_EQ(image[0x1F], 1);
-    EXPECT_EQ(image[0x20], 2);
+    EditedBytes edited;
+    ASSERT_TRUE(ApplyEdits(grid, image, &edited).applied());
+    EXPECT_EQ(edited, (EditedBytes{0x1F, 0x20}));
 
-    const std::string saved = dir.file("out.hex");
-    ASSERT_EQ(WriteHexImage(image, saved, loaded.LoadedLength).status, HexWriteStatus::Written);
+    const HexPatch patch = patchHexText(loaded.text, edited, image);
+    ASSERT_EQ(patch.status, HexPatch::Patched);
     std::vector<uint8_t> expected = original;
     expected[0x1F] = 1;
-    EXPECT_EQ(readFileBytes(saved), formatHexImage(expected));
+    expected.push_back(2);
+    std::vector<uint8_t> again(kRomSize);
+    const HexReadResult reread = readHexIntoImage(patch.text, again, HexDialect::Extended);
+    EXPECT_EQ(reread.loadedLength, 0x21u);
+    again.resize(reread.loadedLength);
+    EXPECT_EQ(again, expected);
+}
+
+TEST(Apply, OnlyBytesGivenAnotherValueCountAsEdited) {
+    std::vector<uint8_t> rom = romOf();
+    TextGrid grid = makeConstantGrid();
+    FetchConstants(listOf({{"", "w", "0100", "3"}, {"", "b", "0200", "1"}}), rom, grid);
+    EditedBytes edited;
+    // Values as fetched, one typed differently but meaning the same byte.
+    grid.setCell(ConstCol::Value, 3, std::to_string(rom[0x101] + 256));
+    ASSERT_TRUE(ApplyEdits(grid, rom, &edited).applied());
+    EXPECT_TRUE(edited.empty());
+
+    grid.setCell(ConstCol::Value, 4, std::to_string(rom[0x102] ^ 1));
+    grid.setCell(ConstCol::Value, 5, std::to_string(rom[0x200] ^ 1));
+    ASSERT_TRUE(ApplyEdits(grid, rom, &edited).applied());
+    EXPECT_EQ(edited, (EditedBytes{0x102, 0x200}));
+
+    // Set back: still edited, the patch sees the value is the file's again.
+    grid.setCell(ConstCol::Value, 5, std::to_string(romOf()[0x200]));
+    ASSERT_TRUE(ApplyEdits(grid, rom, &edited).applied());
+    EXPECT_EQ(edited, (EditedBytes{0x102, 0x200}));
 }
 
 TEST(Merge, UpdatesListedNamesAndStopsAtTheFirstFault) {
@@ -356,15 +389,36 @@ TEST(ConstantGrid, DeleteTakesUnnumberedRowsBelowAndLowersTheNumbers) {
 
 TEST(RomSize, TypedText) {
     const std::tuple<const char*, RomSizeText::Kind, int32_t> cases[] = {
-        {"32768", RomSizeText::Ok, 32768},  {"", RomSizeText::Zero, 0},
-        {"  ", RomSizeText::Zero, 0},       {"0", RomSizeText::Zero, 0},
-        {"12k", RomSizeText::NotNumber, 0}, {"-1", RomSizeText::Ok, -1},
+        {"32768", RomSizeText::Ok, 32768},
+        {"1", RomSizeText::Ok, 1},
+        {"16777216", RomSizeText::Ok, 16777216},
+        {"0x40000", RomSizeText::Ok, 0x40000},
+        {"", RomSizeText::Zero, 0},
+        {"  ", RomSizeText::Zero, 0},
+        {"0", RomSizeText::Zero, 0},
+        {"12k", RomSizeText::NotNumber, 0},
+        {"-1", RomSizeText::OutOfRange, -1},
+        {"-2147483648", RomSizeText::OutOfRange, -2147483647 - 1},
+        {"16777217", RomSizeText::OutOfRange, 16777217},
+        {"2147483647", RomSizeText::OutOfRange, 2147483647},
+        {"99999999999", RomSizeText::OutOfRange, 0},
     };
     for (const auto& [text, kind, size] : cases) {
         SCOPED_TRACE(text);
         const RomSizeText r = checkRomSizeText(text);
         EXPECT_EQ(r.kind, kind);
         EXPECT_EQ(r.size, size);
+        const std::string message = romSizeMessage(r, text);
+        if (kind == RomSizeText::Ok) {
+            EXPECT_TRUE(message.empty());
+            continue;
+        }
+        // Every refusal names the sizes allowed.
+        EXPECT_NE(message.find("from 1 to 16777216"), std::string::npos) << message;
+        if (kind == RomSizeText::Zero)
+            EXPECT_EQ(message.rfind("Size of ROM memory should not be zero. ", 0), 0u) << message;
+        else
+            EXPECT_NE(message.find(std::string(trimCell(text))), std::string::npos) << message;
     }
 }
 
