@@ -10,11 +10,9 @@
 #include "hexedit/definitions.h"
 #include "hexedit/grid_table.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
@@ -240,20 +238,36 @@ void HexEditorPage::mergeGrid() {
         showFault(fault);
 }
 
-bool HexEditorPage::recreateRom() {
+std::optional<int32_t> HexEditorPage::typedRomSize() {
+    const std::string text = utf8(neRomSize->text());
+    const RomSizeText size = checkRomSizeText(text);
+    if (size.kind == RomSizeText::Ok)
+        return size.size;
+    m_services.dialogs.message(QString::fromStdString(romSizeMessage(size, text)), kErrorTitle,
+                               MsgIcon::Error);
+    neRomSize->setFocus();
+    return std::nullopt;
+}
+
+bool HexEditorPage::recreateRom(int32_t size) {
     AppState& state = m_services.state;
-    if (state.RomImage.allocate(state.RomSize))
-        return true;
-    m_services.dialogs.message(QStringLiteral("No enough memory. "), kErrorTitle, MsgIcon::Error);
-    // Without a buffer the editor cannot go on; the program ends as soon as
-    // the event loop runs.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    return false;
+    RomBuffer fresh;
+    if (!fresh.allocate(size)) {
+        m_services.dialogs.message(QStringLiteral("No enough memory. "), kErrorTitle,
+                                   MsgIcon::Error);
+        return false;
+    }
+    state.RomImage = std::move(fresh);
+    state.RomSize = size;
+    return true;
 }
 
 void HexEditorPage::readHexFile(std::function<void()> then) {
     m_loadedLength = 0;
     m_hexLoaded = false;
+    // The buffer is new: nothing in it is an edit of the file about to fill it.
+    m_loadedText.clear();
+    m_edited.clear();
     const std::string path = m_services.state.HexFileName;
     const std::span<uint8_t> buffer = rom();
     // Nothing on the page may touch the buffer while it is being filled.
@@ -261,11 +275,12 @@ void HexEditorPage::readHexFile(std::function<void()> then) {
     const bool started = m_work->start<HexImageResult>(
         QStringLiteral("正在读取 HEX 文件..."),
         [path, buffer](const WorkHooks& hooks) {
-            return ReadHexImage(path, buffer, "BinData.bin", hooks);
+            return ReadHexImage(path, buffer, "BinData.bin", hooks, {HexDialect::Extended, true});
         },
         [this, then](HexImageResult read) {
             setEnabled(true);
             showReadHexImageMessages(m_services.dialogs, read);
+            m_loadedText = std::move(read.text);
             m_loadedLength = read.LoadedLength;
             m_hexLoaded = m_loadedLength > 0;
             if (then)
@@ -291,17 +306,11 @@ void HexEditorPage::loadHexIntoRom(std::function<void()> then) {
         m_services.dialogs.message(kNotSaved, QStringLiteral("Infomation"), MsgIcon::Information,
                                    MsgButtons::OkCancel) != MsgResult::Ok)
         return stop();
-    const RomSizeText size = checkRomSizeText(utf8(neRomSize->text()));
-    if (size.kind == RomSizeText::NotNumber) {
-        showBadInputMessage(m_services.dialogs);
+    // A size that cannot be is refused before anything changes: the loaded
+    // image and its edits stay.
+    const std::optional<int32_t> size = typedRomSize();
+    if (!size)
         return stop();
-    }
-    if (size.kind == RomSizeText::Zero) {
-        m_services.dialogs.message(QStringLiteral("Size of ROM memory should not be zero. "),
-                                   kErrorTitle, MsgIcon::Error);
-        neRomSize->setFocus();
-        return stop();
-    }
     FileRequest request;
     request.filter = QStringLiteral("Hex files (*.Hex *.a90);;All files (*)");
     request.defaultExt = QStringLiteral("Hex");
@@ -310,8 +319,7 @@ void HexEditorPage::loadHexIntoRom(std::function<void()> then) {
     // cancelled dialog leaves the loaded image and its edits as they were.
     if (!path)
         return stop();
-    m_services.state.RomSize = size.size;
-    if (!recreateRom())
+    if (!recreateRom(*size))
         return stop();
     m_modified = false;
     m_hexLoaded = false;
@@ -397,7 +405,7 @@ void HexEditorPage::fetchLoaded() {
 }
 
 void HexEditorPage::suitempbtnConstApplyClick() {
-    const ApplyResult applied = ApplyEdits(m_grid, rom());
+    const ApplyResult applied = ApplyEdits(m_grid, rom(), &m_edited);
     switch (applied.kind) {
     case ApplyResult::Applied:
         break;
@@ -422,9 +430,19 @@ void HexEditorPage::suitempbtnConstApplyClick() {
     if (!path)
         return;
     m_services.status.setStatusPanel(3, QStringLiteral("HEX文件: ") + *path);
-    const HexWriteResult written = WriteHexImage(rom(), utf8(*path), m_loadedLength);
+    // The file that was loaded, with the edited bytes put in and nothing else
+    // changed.
+    HexPatch patch = patchHexText(m_loadedText, m_edited, rom());
+    if (patch.status != HexPatch::Patched) {
+        m_services.dialogs.message(QString::fromStdString(patch.message), kErrorTitle,
+                                   MsgIcon::Error);
+        return;
+    }
+    const HexWriteResult written = writeHexText(utf8(*path), patch.text);
     if (!showWriteHexImageMessage(m_services.dialogs, written, *path))
         return;
+    m_loadedText = std::move(patch.text);
+    m_edited.clear();
     m_modified = false;
     btnConstApply->setEnabled(false);
     m_services.state.HexFileName = utf8(*path);
@@ -536,16 +554,12 @@ void HexEditorPage::loadProject(const std::string& project) {
     const ProjectContent content = LoadProject(m_services.settings(), project);
     AppState& state = m_services.state;
     neRomSize->setText(QString::number(content.maxFlashSize));
+    // A size that cannot be stops here, before the buffer is touched: the
+    // image in it, and the file it came from, stay.
+    const std::optional<int32_t> size = typedRomSize();
+    if (!size || !recreateRom(*size))
+        return;
     state.HexFileName = content.hexFile;
-    if (content.maxFlashSize == 0) {
-        m_services.dialogs.message(QStringLiteral("Size of ROM memory should not be zero. "),
-                                   kErrorTitle, MsgIcon::Error);
-        neRomSize->setFocus();
-        return;
-    }
-    state.RomSize = content.maxFlashSize;
-    if (!recreateRom())
-        return;
     m_modified = false;
     showHexFilePanel(QStringLiteral("HEX File: "));
     m_loadedLength = 0;

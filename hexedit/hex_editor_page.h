@@ -4,6 +4,7 @@
 #include "hexedit/constant_list.h"
 #include "hexedit/constant_list_sink.h"
 #include "hexedit/constant_store.h"
+#include "hexedit/hex_patch.h"
 #include "hexedit/text_grid.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -98,7 +100,11 @@ private:
     void showHexFilePanel(const QString& prefix);
     void showFault(const DefinitionFault& fault);
     void mergeGrid();
-    bool recreateRom();
+    // The typed ROM size, or nullopt after saying why it is refused.
+    std::optional<int32_t> typedRomSize();
+    // A new buffer of `size` bytes in place of the old one, which stays when
+    // the new one cannot be had.
+    bool recreateRom(int32_t size);
     // "加载HEX"; `then` runs once the load has ended, however it ended.
     void loadHexIntoRom(std::function<void()> then);
     // Reads HexFileName into the buffer off the GUI thread; the page is
@@ -123,4 +129,8 @@ private:
     int m_lastProjectIndex = 0;
     // A project's constants, waiting for its HEX file to be read.
     std::vector<StoredConstant> m_projectConstants;
+    // The HEX file in the buffer as it was read (or last saved), and the
+    // buffer's bytes changed since: a save writes that text patched.
+    std::string m_loadedText;
+    EditedBytes m_edited;
 };

@@ -7,6 +7,7 @@
 #include "tests/hexedit/hexedit_test_util.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/page_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -93,7 +94,7 @@ protected:
             return;
         EXPECT_FALSE(page->isEnabled());
         QSignalSpy finished(&page->fileWork(), &FileWorkRunner::finished);
-        ASSERT_TRUE(finished.wait(10000)) << "the HEX read did not end";
+        ASSERT_TRUE(finished.wait(kWaitTimeoutMs)) << "the HEX read did not end";
         EXPECT_TRUE(page->isEnabled());
     }
 
@@ -177,6 +178,46 @@ TEST_F(HexEditorPageTest, OneByteConstantIsShownEditedSavedAndReadBack) {
     EXPECT_EQ(panels.texts[3], QStringLiteral("HEX文件: ") + QString::fromStdString(out));
     uint32_t loaded = 0;
     EXPECT_EQ(readHexFile(out, loaded), image(32, {{0x10, 0x11}}));
+}
+
+// An image above 64 KiB with linear address records: a constant in it and
+// one behind its last byte are saved into the loaded file, which keeps every
+// other line; a second save patches what the first wrote.
+TEST_F(HexEditorPageTest, SaveIsTheLoadedFileWithTheEditsPutIn) {
+    const std::string in = dir.file("in.hex");
+    const std::string head = ":020000040000FA\r\n"
+                             ":0400000001020304F2\r\n"
+                             ":020000040001F9\r\n";
+    writeFileBytes(in, head + ":040000001122334452\r\n:00000001FF\r\n");
+    page->neRomSize->setText(QStringLiteral("131072"));
+    loadHex(in);
+    ASSERT_TRUE(messages().empty());
+    EXPECT_EQ(page->loadedLength(), 0x10004u);
+    define(1, "hi", "10002", "1");
+    define(2, "beyond", "10030", "2");
+    page->btnFetch->click();
+    ASSERT_EQ(dataRows(page->grid()), (Rows{{"1", "hi", "10002", "51", "1", "Dec"},
+                                            {"2", "beyond", "10030", "", "2", "Dec"},
+                                            {"", "", "        [0]", "0", "", ""},
+                                            {"", "", "        [1]", "0", "", ""}}));
+    type(1, ConstCol::Value, QStringLiteral("0x7F"));
+    type(3, ConstCol::Value, QStringLiteral("1"));
+    type(4, ConstCol::Value, QStringLiteral("2"));
+
+    const std::string out = dir.file("out.hex");
+    dialogs.answerSave(QString::fromStdString(out));
+    page->btnConstApply->click();
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("Complete!")});
+    EXPECT_EQ(readFileBytes(out),
+              head + ":0400000011227F4406\r\n:020030000102CB\r\n:00000001FF\r\n");
+
+    type(1, ConstCol::Value, QStringLiteral("16"));
+    const std::string again = dir.file("again.hex");
+    dialogs.answerSave(QString::fromStdString(again));
+    page->btnConstApply->click();
+    EXPECT_EQ(readFileBytes(again),
+              head + ":040000001122104475\r\n:020030000102CB\r\n:00000001FF\r\n");
+    EXPECT_EQ(state.HexFileName, again);
 }
 
 TEST_F(HexEditorPageTest, ElementValuesKeepTheirLowEightBits) {
@@ -343,21 +384,62 @@ TEST_F(HexEditorPageTest, DisplayModeEnterMovesDownAndDoubleClickBringsAConstant
 
 struct RomSizeCase {
     const char* text;
-    const char* message;
+    // How the message starts; every refusal goes on to name the sizes allowed.
+    const char* opening;
 };
 
-TEST_F(HexEditorPageTest, RomSizeIsCheckedBeforeTheFileDialog) {
-    for (const RomSizeCase& c : {RomSizeCase{"", "Size of ROM memory should not be zero. "},
-                                 RomSizeCase{"0", "Size of ROM memory should not be zero. "},
-                                 RomSizeCase{"12a", "程序产生异常！请检查输入数据的合理性！"}}) {
+const RomSizeCase kBadRomSizes[] = {
+    {"", "Size of ROM memory should not be zero. \n"},
+    {"0", "Size of ROM memory should not be zero. \n"},
+    {"12a", "ROM size \"12a\" is not a number."},
+    {"-1", "ROM size -1 is out of range."},
+    {"-32768", "ROM size -32768 is out of range."},
+    {"16777217", "ROM size 16777217 is out of range."},
+    {"99999999999", "ROM size 99999999999 is out of range."},
+};
+
+// A size that cannot be is refused before the file dialog and before the
+// buffer is touched: the loaded image and its applied edits stay, and can
+// still be saved.
+TEST_F(HexEditorPageTest, RomSizeOutsideItsRangeIsRefusedKeepingTheImageAndItsEdits) {
+    loadHex(writeHex("in.hex", image(32, {})));
+    define(1, "K", "0002", "1");
+    page->btnFetch->click();
+    type(1, ConstCol::Value, QStringLiteral("99"));
+    dialogs.answerSave(std::nullopt);
+    page->btnConstApply->click(); // applied, the save dialog cancelled
+    ASSERT_EQ(state.RomImage.data()[2], 99);
+    const uint8_t* buffer = state.RomImage.data();
+
+    for (const RomSizeCase& c : kBadRomSizes) {
         SCOPED_TRACE(c.text);
         dialogs.clear();
         page->neRomSize->setText(QString::fromUtf8(c.text));
+        dialogs.answerMessage(MsgResult::Ok); // load over the unsaved edits
         page->btnConstLoadHex->click();
-        EXPECT_EQ(messages(), std::vector<QString>{QString::fromUtf8(c.message)});
-        EXPECT_TRUE(dialogs.asked().empty());
+        ASSERT_EQ(dialogs.shown().size(), 2u);
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  QStringLiteral("The data maybe not saved. Load anyway?"));
+        const QString text = dialogs.shown()[1].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.opening))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("from 1 to 16777216"))) << text.toStdString();
+        EXPECT_EQ(dialogs.shown()[1].title, kErrorTitle);
+        EXPECT_EQ(dialogs.shown()[1].icon, MsgIcon::Error);
+        EXPECT_TRUE(dialogs.asked().empty()) << "no file dialog";
         EXPECT_EQ(state.RomSize, 32768);
+        EXPECT_EQ(state.RomImage.data(), buffer);
+        EXPECT_EQ(state.RomImage.data()[2], 99);
+        EXPECT_TRUE(page->hexLoaded());
+        EXPECT_TRUE(page->modified());
     }
+
+    dialogs.clear();
+    const std::string out = dir.file("out.hex");
+    dialogs.answerSave(QString::fromStdString(out));
+    page->btnConstApply->click();
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("Complete!")});
+    uint32_t loaded = 0;
+    EXPECT_EQ(readHexFile(out, loaded), image(32, {{2, 99}}));
 }
 
 TEST_F(HexEditorPageTest, LoadOverUnsavedEditsAsksAndACancelledDialogKeepsTheImage) {
@@ -505,15 +587,42 @@ TEST_F(HexEditorPageTest, ProjectNameTheFileCannotKeepIsRefusedAndNotMadeCurrent
     EXPECT_TRUE(IniFile(state.settingsPath).readSection("Projects").empty());
 }
 
-TEST_F(HexEditorProjectTest, ProjectWithoutRomSizeStopsWithTheSizeMessage) {
-    writeSettings("[Projects]\r\nEmpty=\r\n");
-    makePage();
-    page->cbConstantProjects->setCurrentIndex(0);
+TEST_F(HexEditorProjectTest, ProjectWithAnImpossibleRomSizeLeavesTheBufferAlone) {
+    struct Case {
+        const char* settings; // the project's section
+        const char* shown;    // in neRomSize
+        const char* opening;
+    };
+    const Case cases[] = {
+        {"[P]\r\nHexFile=p.hex\r\n", "0", "Size of ROM memory should not be zero. "},
+        {"[P]\r\nMaxFlashSize=-5\r\nHexFile=p.hex\r\n", "-5", "ROM size -5 is out of range."},
+        {"[P]\r\nMaxFlashSize=0x7FFFFFFF\r\nHexFile=p.hex\r\n", "2147483647",
+         "ROM size 2147483647 is out of range."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        writeSettings(std::string("[Projects]\r\nP=\r\n") + c.settings);
+        makePage();
+        const std::string hex = writeHex("in.hex", image(16, {{3, 0x33}}));
+        loadHex(hex);
+        const uint8_t* buffer = state.RomImage.data();
+        dialogs.clear();
 
-    EXPECT_EQ(messages(),
-              std::vector<QString>{QStringLiteral("Size of ROM memory should not be zero. ")});
-    EXPECT_EQ(page->neRomSize->text(), QStringLiteral("0"));
-    EXPECT_EQ(state.RomSize, 32768) << "the buffer is kept";
+        page->cbConstantProjects->setCurrentIndex(0);
+
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        const QString text = dialogs.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.opening))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("from 1 to 16777216"))) << text.toStdString();
+        EXPECT_EQ(page->neRomSize->text(), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(page->fileWork().busy()) << "the project's HEX file is not read";
+        EXPECT_EQ(state.RomSize, 32768);
+        EXPECT_EQ(state.RomImage.data(), buffer);
+        EXPECT_EQ(state.RomImage.data()[3], 0x33);
+        EXPECT_TRUE(page->hexLoaded());
+        EXPECT_EQ(state.HexFileName, hex);
+        EXPECT_EQ(state.CurrentProject, "P");
+    }
 }
 
 // The whole window: the close sequence writes the ROM size where it belongs.
