@@ -18,7 +18,9 @@ set(ZANTREL_PCH_WIDGETS
     <QPushButton> <QRadioButton> <QTableWidget> <QWidget>)
 set(ZANTREL_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# zantrel_precompile(target CORE|WIDGETS [GTEST] [QTEST])
+# zantrel_precompile(target CORE|WIDGETS [GTEST])
+# Qt Test's headers stay out: they read QT_TESTCASE_BUILDDIR, which Qt defines
+# per folder, so a precompiled copy would not fit the tests of other folders.
 function(zantrel_precompile target)
     if(NOT ZANTREL_PCH)
         return()
@@ -29,9 +31,6 @@ function(zantrel_precompile target)
     endif()
     if("GTEST" IN_LIST ARGN)
         list(APPEND headers ${ZANTREL_PCH_GTEST})
-    endif()
-    if("QTEST" IN_LIST ARGN)
-        list(APPEND headers <QSignalSpy> <QTest>)
     endif()
     list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
     list(TRANSFORM headers APPEND ">")
