@@ -189,7 +189,63 @@ std::string keyLine(const std::string& key, const std::string& value) {
     return std::string(trimBlanks(key)) + "=" + value;
 }
 
+// The changes themselves, on a document read once; each says whether it
+// changed anything.
+
+bool setKey(Document& doc, const std::string& section, const std::string& key,
+            const std::string& value) {
+    if (const auto i = doc.findKey(section, key)) {
+        doc.replace(*i, keyLine(key, value));
+    } else {
+        auto header = doc.findSection(section);
+        if (!header)
+            header = doc.appendSection(section);
+        doc.insert(doc.insertionPoint(*header), keyLine(key, value));
+    }
+    return true;
+}
+
+bool dropSection(Document& doc, const std::string& section) {
+    const auto header = doc.findSection(section);
+    if (!header)
+        return false;
+    doc.erase(*header, doc.sectionEnd(*header));
+    return true;
+}
+
+bool setSection(Document& doc, const std::string& section,
+                const std::vector<std::pair<std::string, std::string>>& pairs) {
+    auto header = doc.findSection(section);
+    if (header) {
+        // Drop the old key and comment lines, keep the blank lines that
+        // separate it from the next section.
+        size_t i = *header + 1;
+        while (i < doc.insertionPoint(*header))
+            doc.erase(i, i + 1);
+    } else {
+        header = doc.appendSection(section);
+    }
+    size_t at = *header + 1;
+    for (const auto& [key, value] : pairs)
+        doc.insert(at++, keyLine(key, value));
+    return true;
+}
+
 } // namespace
+
+void IniChanges::writeString(const std::string& section, const std::string& key,
+                             const std::string& value) {
+    m_changes.push_back({Change::Write, section, key, value, {}});
+}
+
+void IniChanges::eraseSection(const std::string& section) {
+    m_changes.push_back({Change::Erase, section, {}, {}, {}});
+}
+
+void IniChanges::replaceSection(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& pairs) {
+    m_changes.push_back({Change::Replace, section, {}, {}, pairs});
+}
 
 IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
 
@@ -259,14 +315,7 @@ std::vector<std::string> IniFile::readSectionValues(const std::string& section) 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     Document doc(m_path);
-    if (const auto i = doc.findKey(section, key)) {
-        doc.replace(*i, keyLine(key, value));
-    } else {
-        auto header = doc.findSection(section);
-        if (!header)
-            header = doc.appendSection(section);
-        doc.insert(doc.insertionPoint(*header), keyLine(key, value));
-    }
+    setKey(doc, section, key, value);
     doc.save(m_path);
 }
 
@@ -285,30 +334,35 @@ void IniFile::deleteKey(const std::string& section, const std::string& key) {
 
 void IniFile::eraseSection(const std::string& section) {
     Document doc(m_path);
-    const auto header = doc.findSection(section);
-    if (!header)
-        return;
-    doc.erase(*header, doc.sectionEnd(*header));
-    doc.save(m_path);
+    if (dropSection(doc, section))
+        doc.save(m_path);
 }
 
 void IniFile::replaceSection(const std::string& section,
                              const std::vector<std::pair<std::string, std::string>>& pairs) {
     Document doc(m_path);
-    auto header = doc.findSection(section);
-    if (header) {
-        // Drop the old key and comment lines, keep the blank lines that
-        // separate it from the next section.
-        size_t i = *header + 1;
-        while (i < doc.insertionPoint(*header))
-            doc.erase(i, i + 1);
-    } else {
-        header = doc.appendSection(section);
-    }
-    size_t at = *header + 1;
-    for (const auto& [key, value] : pairs)
-        doc.insert(at++, keyLine(key, value));
+    setSection(doc, section, pairs);
     doc.save(m_path);
+}
+
+void IniFile::apply(const IniChanges& changes) {
+    Document doc(m_path);
+    bool changed = false;
+    for (const IniChanges::Change& c : changes.m_changes) {
+        switch (c.kind) {
+        case IniChanges::Change::Write:
+            changed |= setKey(doc, c.section, c.key, c.value);
+            break;
+        case IniChanges::Change::Erase:
+            changed |= dropSection(doc, c.section);
+            break;
+        case IniChanges::Change::Replace:
+            changed |= setSection(doc, c.section, c.pairs);
+            break;
+        }
+    }
+    if (changed)
+        doc.save(m_path);
 }
 
 std::string settingsPathFor(const std::string& executablePath) {

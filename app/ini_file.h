@@ -31,6 +31,30 @@ private:
 // Nothing is cached: every call reads the file afresh, and every write replaces
 // it at once through a temporary file and a rename, so a crash never leaves a
 // truncated settings file behind.
+// Several changes to the settings file that belong together: IniFile::apply
+// reads the file once, makes them in order and replaces the file once, so
+// that they are all in it or none is.
+class IniChanges {
+public:
+    void writeString(const std::string& section, const std::string& key, const std::string& value);
+    void eraseSection(const std::string& section);
+    void replaceSection(const std::string& section,
+                        const std::vector<std::pair<std::string, std::string>>& pairs);
+    bool empty() const { return m_changes.empty(); }
+
+private:
+    friend class IniFile;
+    struct Change {
+        enum Kind { Write, Erase, Replace };
+        Kind kind = Write;
+        std::string section;
+        std::string key;
+        std::string value;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    std::vector<Change> m_changes;
+};
+
 class IniFile {
 public:
     explicit IniFile(std::string path);
@@ -64,6 +88,8 @@ public:
     // created at the end of the file when missing).
     void replaceSection(const std::string& section,
                         const std::vector<std::pair<std::string, std::string>>& pairs);
+    // All of `changes` in one write; none when they change nothing.
+    void apply(const IniChanges& changes);
 
 private:
     std::string m_path;

@@ -138,19 +138,31 @@ std::optional<std::string> storedConstantsProblem(const IniFile& ini, const std:
     return std::nullopt;
 }
 
+namespace {
+
+// Each name's section (other keys there stay) and the names section, replaced.
+void addStoredConstants(IniChanges& changes, const IniFile& ini, const std::string& project,
+                        const std::vector<StoredConstant>& entries) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const StoredConstant& e : entries) {
+        const std::string section = constantSectionName(project, e.name);
+        changes.replaceSection(section, withKeys(ini.readSectionPairs(section),
+                                                 {{"Address", e.address}, {"Length", e.length}}));
+        names.emplace_back(e.name, e.order);
+    }
+    changes.replaceSection(constantsSectionName(project), names);
+}
+
+} // namespace
+
 StoreResult writeStoredConstants(IniFile& ini, const std::string& project,
                                  const std::vector<StoredConstant>& entries) {
     if (auto problem = storedConstantsProblem(ini, project, entries))
         return {StoreResult::Refused, *problem};
     try {
-        std::vector<std::pair<std::string, std::string>> names;
-        for (const StoredConstant& e : entries) {
-            const std::string section = constantSectionName(project, e.name);
-            ini.replaceSection(section, withKeys(ini.readSectionPairs(section),
-                                                 {{"Address", e.address}, {"Length", e.length}}));
-            names.emplace_back(e.name, e.order);
-        }
-        ini.replaceSection(constantsSectionName(project), names);
+        IniChanges changes;
+        addStoredConstants(changes, ini, project, entries);
+        ini.apply(changes);
     } catch (const IniWriteError& e) {
         return writeFailed(e);
     }
@@ -187,6 +199,7 @@ StoreResult DeleteListedConstants(IniFile& ini, ConstantList& list,
                                   const std::vector<size_t>& positions) {
     try {
         const std::vector<std::string> taken = takenSections(ini);
+        IniChanges changes;
         std::vector<std::string> removed;
         for (size_t p : positions) {
             if (p >= list.size())
@@ -194,7 +207,7 @@ StoreResult DeleteListedConstants(IniFile& ini, ConstantList& list,
             const std::string& name = list.items()[p].name;
             removed.push_back(name);
             if (!nameProblem(name, "") && !sectionClash(taken, name, "", name))
-                ini.eraseSection(name);
+                changes.eraseSection(name);
         }
         if (ini.sectionExists("Constants")) {
             auto keys = ini.readSectionPairs("Constants");
@@ -205,8 +218,9 @@ StoreResult DeleteListedConstants(IniFile& ini, ConstantList& list,
                 if (it != keys.end())
                     keys.erase(it);
             }
-            ini.replaceSection("Constants", keys);
+            changes.replaceSection("Constants", keys);
         }
+        ini.apply(changes);
     } catch (const IniWriteError& e) {
         return writeFailed(e);
     }
@@ -265,15 +279,14 @@ StoreResult SaveProject(IniFile& ini, const std::string& project, const std::str
         if (auto problem = storedConstantsProblem(ini, project, entries))
             return {StoreResult::Refused, *problem};
     try {
-        if (!entries.empty()) {
-            const StoreResult r = writeStoredConstants(ini, project, entries);
-            if (!r.written())
-                return r;
-        }
-        ini.replaceSection(project,
-                           withKeys(ini.readSectionPairs(project),
-                                    {{"MaxFlashSize", romSizeText}, {"HexFile", hexFileName}}));
-        ini.writeString("Projects", project, "");
+        IniChanges changes;
+        if (!entries.empty())
+            addStoredConstants(changes, ini, project, entries);
+        changes.replaceSection(project,
+                               withKeys(ini.readSectionPairs(project),
+                                        {{"MaxFlashSize", romSizeText}, {"HexFile", hexFileName}}));
+        changes.writeString("Projects", project, "");
+        ini.apply(changes);
     } catch (const IniWriteError& e) {
         return writeFailed(e);
     }

@@ -47,8 +47,8 @@ struct StoreResult {
 };
 
 // Checks first (nothing is written when refused), then writes each name's
-// section (other keys there stay) and last the names section, replaced in one
-// write, so an interrupted save leaves the old list in force.
+// section (other keys there stay) and the names section, all in one
+// replacement of the file.
 StoreResult writeStoredConstants(IniFile& ini, const std::string& project,
                                  const std::vector<StoredConstant>& entries);
 
@@ -64,8 +64,8 @@ int mergeStoredConstants(const std::vector<StoredConstant>& stored, ConstantList
 int LoadConstantList(const IniFile& ini, ConstantList& list);
 
 // "删除" under the list: the items at `positions` lose their sections and
-// their keys in "Constants" at once, then leave the list, which is numbered
-// again. A name whose section the program keeps other data in only loses its
+// their keys in "Constants" at once, in one write, then leave the list, which
+// is numbered again. A name whose section the program keeps other data in only loses its
 // key, never that section.
 StoreResult DeleteListedConstants(IniFile& ini, ConstantList& list,
                                   const std::vector<size_t>& positions);
@@ -84,7 +84,7 @@ ProjectContent LoadProject(const IniFile& ini, const std::string& project);
 // "存为项目" / "另存项目". Project names that are empty, have blanks around
 // them, hold characters the file cannot keep, or name a section the program
 // keeps other data in are refused before anything is written. With an empty
-// list the project's earlier constants stay. The project is listed under
-// "Projects" last, once everything else is written.
+// list the project's earlier constants stay. Everything, the listing under
+// "Projects" included, goes into the file in one write.
 StoreResult SaveProject(IniFile& ini, const std::string& project, const std::string& romSizeText,
                         const std::string& hexFileName, const ConstantList& list);

@@ -134,6 +134,40 @@ TEST_F(IniFileTest, ReplacesASectionInOneWrite) {
     EXPECT_EQ(ini.readString("LED14 Graph Patterns", "A"), "0x0037");
 }
 
+TEST_F(IniFileTest, AppliesSeveralChangesAsTheSingleCallsWould) {
+    IniChanges changes;
+    changes.writeString("Var Count", "Count", "3");
+    changes.eraseSection("led7 graph patterns");
+    changes.replaceSection("VAR List", {{"0", "a,1,0001"}});
+    changes.replaceSection("New", {{"k", "v"}});
+    changes.writeString("New", "j", "w");
+    IniFile ini = fileWith(kSample);
+    ini.apply(changes);
+    const std::string together = content();
+
+    IniFile one = fileWith(kSample);
+    one.writeString("Var Count", "Count", "3");
+    one.eraseSection("led7 graph patterns");
+    one.replaceSection("VAR List", {{"0", "a,1,0001"}});
+    one.replaceSection("New", {{"k", "v"}});
+    one.writeString("New", "j", "w");
+    EXPECT_EQ(together, content());
+}
+
+TEST_F(IniFileTest, ChangesThatChangeNothingLeaveTheFileAlone) {
+    IniFile ini = fileWith(kSample);
+    const std::string oldName = dir.file("old.INI");
+    std::filesystem::create_hard_link(path, oldName);
+    IniChanges changes;
+    changes.eraseSection("absent");
+    ini.apply(changes);
+    ini.apply(IniChanges());
+    EXPECT_TRUE(std::filesystem::equivalent(path, oldName)) << "the file was replaced";
+    changes.writeString("Var Count", "Count", "2");
+    ini.apply(changes);
+    EXPECT_FALSE(std::filesystem::equivalent(path, oldName));
+}
+
 TEST_F(IniFileTest, KeepsUtf8TextAndByteOrderMark) {
     IniFile ini = fileWith("\xEF\xBB\xBF[Projects]\r\n电机控制=\r\n");
     EXPECT_EQ(ini.readSection("Projects"), (std::vector<std::string>{"电机控制"}));

@@ -1,6 +1,7 @@
 #include "hexedit/constant_store.h"
 
 #include "app/ini_file.h"
+#include "tests/hexedit/file_writes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,38 @@ TEST_F(ConstantStore, DeleteNeverErasesASectionTheProgramKeepsDataIn) {
     EXPECT_EQ(ini.readSectionPairs("Projects"), (Pairs{{"Board", ""}}));
     EXPECT_EQ(ini.readString("Board", "MaxFlashSize"), "1");
     EXPECT_TRUE(ini.readSection("Constants").empty());
+}
+
+// However many constants, an action changes the settings file in one write:
+// there is never a file with half of it.
+TEST_F(ConstantStore, EachActionIsOneWriteOfTheFile) {
+    writeFileBytes(path, "[Constants]\r\nold=0\r\n[old]\r\nAddress=0001\r\n");
+    FileWrites writes(path);
+    ASSERT_TRUE(writes.watching());
+    ConstantList list =
+        listOf({{"", "a", "0001", "1"}, {"", "b", "0002", "2"}, {"", "c", "0003", "3"}});
+
+    ASSERT_TRUE(SaveConstantList(ini, list).written());
+    EXPECT_EQ(writes.take(), 1) << "list";
+    EXPECT_EQ(ini.readSectionPairs("Constants"), (Pairs{{"a", "0"}, {"b", "1"}, {"c", "2"}}));
+
+    ASSERT_TRUE(SaveProject(ini, "P", "4096", "p.hex", list).written());
+    EXPECT_EQ(writes.take(), 1) << "project";
+    EXPECT_EQ(ini.readSectionPairs("Projects"), (Pairs{{"P", ""}}));
+    EXPECT_EQ(ini.readSectionPairs("P c"), (Pairs{{"Address", "0003"}, {"Length", "3"}}));
+
+    ASSERT_TRUE(DeleteListedConstants(ini, list, {0, 2}).written());
+    EXPECT_EQ(writes.take(), 1) << "delete";
+    EXPECT_EQ(ini.readSectionPairs("Constants"), (Pairs{{"b", "1"}}));
+    EXPECT_FALSE(ini.sectionExists("a"));
+    EXPECT_FALSE(ini.sectionExists("c"));
+
+    // Deleting what the file does not hold writes nothing.
+    ConstantList absent = listOf({{"", "zz", "0001", "1"}});
+    IniFile(path).eraseSection("Constants");
+    writes.take();
+    ASSERT_TRUE(DeleteListedConstants(ini, absent, {0}).written());
+    EXPECT_EQ(writes.take(), 0);
 }
 
 TEST_F(ConstantStore, AFailedWriteNamesTheFile) {

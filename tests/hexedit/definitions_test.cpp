@@ -1,6 +1,7 @@
 #include "hexedit/definitions.h"
 
 #include "app/ini_file.h"
+#include "tests/hexedit/file_writes.h"
 #include "tests/hexedit/hexedit_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -216,7 +217,10 @@ TEST_F(DefinitionFile, SaveWritesNamesAndTheirSections) {
     TextGrid grid = gridWithNames({"cal", "tab"});
     grid.setCell(VarCol::Address, 1, "01A0");
     grid.setCell(VarCol::Length, 1, "2");
+    FileWrites writes(path);
+    ASSERT_TRUE(writes.watching());
     ASSERT_TRUE(SaveDefinitions(ini, grid).written());
+    EXPECT_EQ(writes.take(), 1) << "one write for every name and section";
     EXPECT_EQ(ini.readSectionPairs("Constants"),
               (std::vector<std::pair<std::string, std::string>>{{"cal", "1"}, {"tab", "2"}}));
     EXPECT_EQ(ini.readSectionPairs("cal"),
