@@ -172,6 +172,10 @@ void HexEditorPage::closeDown() {
     const std::string size = utf8(neRomSize->text());
     if (size.empty())
         return;
+    // A size no buffer can have, once stored, would stop the next start; the
+    // file keeps the one it has.
+    if (checkRomSizeText(size).kind == RomSizeText::OutOfRange)
+        return;
     const std::string& project = m_services.state.CurrentProject;
     IniFile ini = m_services.settings();
     try {

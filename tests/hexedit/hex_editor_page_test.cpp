@@ -654,6 +654,20 @@ TEST_F(HexEditorWindowTest, RomSizeIsWrittenAtCloseIntoTheCurrentProjectOrProjec
     }
 }
 
+TEST_F(HexEditorWindowTest, ASizeOutOfRangeIsNotWrittenAtClose) {
+    for (const char* typed : {"-5", "16777217"}) {
+        SCOPED_TRACE(typed);
+        writeSettings("[Project]\r\nMaxFlashSize=16384\r\n");
+        start();
+        auto* editor = control<HexEditorPage>("tsHexEditor");
+        ASSERT_NE(editor, nullptr);
+        editor->neRomSize->setText(QString::fromUtf8(typed));
+        window->close();
+        window.reset();
+        EXPECT_EQ(IniFile(settingsPath()).readString("Project", "MaxFlashSize", ""), "16384");
+    }
+}
+
 TEST_F(HexEditorWindowTest, SettingsPageSendsToTheEditorsList) {
     start();
     auto* editor = control<HexEditorPage>("tsHexEditor");
