@@ -341,4 +341,25 @@ TEST_F(SrecRoundTrip, SegmentedImage) {
                      }));
 }
 
+// avr-objcopy's file of an ATmega2560 program (tests/data/hexedit, made by
+// make_avr_fixture.sh): CR LF, 16-byte records, a type 02 record before a
+// table above 64 KiB.
+TEST_F(SrecRoundTrip, AvrObjcopyImageWithASegmentRecord) {
+    writeFileBytes(source, readFileBytes(std::string(ZANTREL_TEST_DATA) + "/hexedit/avr_far.hex"));
+    ASSERT_NE(readFileBytes(source).find(":020000021000EC\r\n"), std::string::npos);
+
+    // calibration is at 0x00E4 and farTable at 0x10100 (avr-nm).
+    const Saved saved = editAndSave(dir, source, 0x40000,
+                                    {{"calibration", 0x00E4, 4},
+                                     {"farTableAcrossTwoRecords", 0x1011E, 4},
+                                     {"inGap", 0x8000, 1},
+                                     {"tail", 0x10130, 2}});
+    const std::vector<std::string> added = check(saved);
+    const auto& image = saved.image;
+    EXPECT_EQ(added, (std::vector<std::string>{
+                         record(0, 0x8000, {image[0x8000]}, "\r\n"),
+                         record(0, 0x0130, {image[0x10130], image[0x10131]}, "\r\n"),
+                     }));
+}
+
 } // namespace
