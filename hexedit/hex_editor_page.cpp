@@ -263,13 +263,15 @@ bool HexEditorPage::recreateRom(int32_t size) {
     }
     state.RomImage = std::move(fresh);
     state.RomSize = size;
+    // Nothing in a new buffer is an edit of the file that was loaded.
+    m_loadedText.clear();
+    m_edited.clear();
     return true;
 }
 
 void HexEditorPage::readHexFile(std::function<void()> then) {
     m_loadedLength = 0;
     m_hexLoaded = false;
-    // The buffer is new: nothing in it is an edit of the file about to fill it.
     m_loadedText.clear();
     m_edited.clear();
     const std::string path = m_services.state.HexFileName;
