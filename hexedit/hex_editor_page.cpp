@@ -436,22 +436,52 @@ void HexEditorPage::suitempbtnConstApplyClick() {
     if (!path)
         return;
     m_services.status.setStatusPanel(3, QStringLiteral("HEX文件: ") + *path);
-    // The file that was loaded, with the edited bytes put in and nothing else
-    // changed.
-    HexPatch patch = patchHexText(m_loadedText, m_edited, rom());
-    if (patch.status != HexPatch::Patched) {
-        m_services.dialogs.message(QString::fromStdString(patch.message), kErrorTitle,
-                                   MsgIcon::Error);
-        return;
-    }
-    const HexWriteResult written = writeHexText(utf8(*path), patch.text);
-    if (!showWriteHexImageMessage(m_services.dialogs, written, *path))
-        return;
-    m_loadedText = std::move(patch.text);
-    m_edited.clear();
-    m_modified = false;
-    btnConstApply->setEnabled(false);
-    m_services.state.HexFileName = utf8(*path);
+    saveHexFile(*path);
+}
+
+namespace {
+
+struct HexSave {
+    HexPatch patch;
+    HexWriteResult written;
+};
+
+} // namespace
+
+// The file that was loaded, with the edited bytes put in and nothing else
+// changed, written off the GUI thread: an image of megabytes takes a moment.
+// The page is disabled meanwhile, so the buffer, the loaded text and the
+// edited bytes stay as they are until the save has ended.
+void HexEditorPage::saveHexFile(const QString& path) {
+    const std::string target = utf8(path);
+    setEnabled(false);
+    const bool started = m_work->start<HexSave>(
+        QStringLiteral("正在保存 HEX 文件..."),
+        [text = std::string_view(m_loadedText), edited = m_edited, image = rom(),
+         target](const WorkHooks&) {
+            HexSave save;
+            save.patch = patchHexText(text, edited, image);
+            if (save.patch.status == HexPatch::Patched)
+                save.written = writeHexText(target, save.patch.text);
+            return save;
+        },
+        [this, path](HexSave save) {
+            setEnabled(true);
+            if (save.patch.status != HexPatch::Patched) {
+                m_services.dialogs.message(QString::fromStdString(save.patch.message), kErrorTitle,
+                                           MsgIcon::Error);
+                return;
+            }
+            if (!showWriteHexImageMessage(m_services.dialogs, save.written, path))
+                return;
+            m_loadedText = std::move(save.patch.text);
+            m_edited.clear();
+            m_modified = false;
+            btnConstApply->setEnabled(false);
+            m_services.state.HexFileName = utf8(path);
+        });
+    if (!started)
+        setEnabled(true);
 }
 
 void HexEditorPage::suitempbtnConstSaveClick() {

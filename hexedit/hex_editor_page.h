@@ -71,7 +71,7 @@ public:
     bool modified() const { return m_modified; }
     bool hexLoaded() const { return m_hexLoaded; }
     uint32_t loadedLength() const { return m_loadedLength; }
-    // Reads HEX files off the GUI thread.
+    // Reads and saves HEX files off the GUI thread.
     FileWorkRunner& fileWork() { return *m_work; }
 
     QLineEdit* neRomSize = nullptr;
@@ -111,6 +111,8 @@ private:
     // disabled meanwhile, and `then` runs when the read has ended.
     void readHexFile(std::function<void()> then);
     void fetchLoaded();
+    // Writes the loaded file with the edits to `path` off the GUI thread.
+    void saveHexFile(const QString& path);
     void projectHexRead();
     void clearAll();
     void loadProject(const std::string& project);

@@ -85,16 +85,23 @@ protected:
     void loadHex(const std::string& path) {
         dialogs.answerOpen(QString::fromStdString(path));
         page->btnConstLoadHex->click();
-        waitForRead();
+        waitForFileWork();
     }
 
-    // HEX files are read off the GUI thread; the page is disabled meanwhile.
-    void waitForRead() {
+    // "应用修改": the save runs off the GUI thread too.
+    void apply() {
+        page->btnConstApply->click();
+        waitForFileWork();
+    }
+
+    // HEX files are read and saved off the GUI thread; the page is disabled
+    // meanwhile.
+    void waitForFileWork() {
         if (!page->fileWork().busy())
             return;
         EXPECT_FALSE(page->isEnabled());
         QSignalSpy finished(&page->fileWork(), &FileWorkRunner::finished);
-        ASSERT_TRUE(finished.wait(kWaitTimeoutMs)) << "the HEX read did not end";
+        ASSERT_TRUE(finished.wait(kWaitTimeoutMs)) << "the HEX read or save did not end";
         EXPECT_TRUE(page->isEnabled());
     }
 
@@ -169,7 +176,7 @@ TEST_F(HexEditorPageTest, OneByteConstantIsShownEditedSavedAndReadBack) {
 
     const std::string out = dir.file("out.hex");
     dialogs.answerSave(QString::fromStdString(out));
-    page->btnConstApply->click();
+    apply();
 
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("Complete!")});
     EXPECT_FALSE(page->modified());
@@ -206,7 +213,7 @@ TEST_F(HexEditorPageTest, SaveIsTheLoadedFileWithTheEditsPutIn) {
 
     const std::string out = dir.file("out.hex");
     dialogs.answerSave(QString::fromStdString(out));
-    page->btnConstApply->click();
+    apply();
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("Complete!")});
     EXPECT_EQ(readFileBytes(out),
               head + ":0400000011227F4406\r\n:020030000102CB\r\n:00000001FF\r\n");
@@ -214,7 +221,7 @@ TEST_F(HexEditorPageTest, SaveIsTheLoadedFileWithTheEditsPutIn) {
     type(1, ConstCol::Value, QStringLiteral("16"));
     const std::string again = dir.file("again.hex");
     dialogs.answerSave(QString::fromStdString(again));
-    page->btnConstApply->click();
+    apply();
     EXPECT_EQ(readFileBytes(again),
               head + ":040000001122104475\r\n:020030000102CB\r\n:00000001FF\r\n");
     EXPECT_EQ(state.HexFileName, again);
@@ -234,7 +241,7 @@ TEST_F(HexEditorPageTest, ElementValuesKeepTheirLowEightBits) {
 
     const std::string out = dir.file("out.hex");
     dialogs.answerSave(QString::fromStdString(out));
-    page->btnConstApply->click();
+    apply();
 
     uint32_t loaded = 0;
     EXPECT_EQ(readHexFile(out, loaded), image(16, {{4, 0x7F}, {5, 0x2C}, {6, 0xFF}}));
@@ -246,7 +253,7 @@ TEST_F(HexEditorPageTest, BadValueStopsBeforeTheSaveDialog) {
     page->btnFetch->click();
     type(1, ConstCol::Value, QStringLiteral("12x"));
 
-    page->btnConstApply->click();
+    apply();
 
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("Please input an avail value.")});
     EXPECT_EQ(dialogs.asked().size(), 1u); // only the open dialog of the load
@@ -264,7 +271,7 @@ TEST_F(HexEditorPageTest, ConstantBeyondTheRomIsShownAsMissingAndRefused) {
     EXPECT_EQ(dataRows(page->grid()),
               (Rows{{"1", "IN", "0001", "1", "1", "Dec"}, {"2", "OUT", "003F", "--", "2", "Dec"}}));
     type(1, ConstCol::Value, QStringLiteral("9"));
-    page->btnConstApply->click();
+    apply();
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const QString text = dialogs.shown()[0].text;
@@ -285,7 +292,7 @@ TEST_F(HexEditorPageTest, FailedSaveKeepsTheEdits) {
 
     const std::string out = dir.file("no-such-folder/out.hex");
     dialogs.answerSave(QString::fromStdString(out));
-    page->btnConstApply->click();
+    apply();
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("错误"));
@@ -407,7 +414,7 @@ TEST_F(HexEditorPageTest, RomSizeOutsideItsRangeIsRefusedKeepingTheImageAndItsEd
     page->btnFetch->click();
     type(1, ConstCol::Value, QStringLiteral("99"));
     dialogs.answerSave(std::nullopt);
-    page->btnConstApply->click(); // applied, the save dialog cancelled
+    apply(); // applied, the save dialog cancelled
     ASSERT_EQ(state.RomImage.data()[2], 99);
     const uint8_t* buffer = state.RomImage.data();
 
@@ -436,7 +443,7 @@ TEST_F(HexEditorPageTest, RomSizeOutsideItsRangeIsRefusedKeepingTheImageAndItsEd
     dialogs.clear();
     const std::string out = dir.file("out.hex");
     dialogs.answerSave(QString::fromStdString(out));
-    page->btnConstApply->click();
+    apply();
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("Complete!")});
     uint32_t loaded = 0;
     EXPECT_EQ(readHexFile(out, loaded), image(32, {{2, 99}}));
@@ -471,7 +478,7 @@ TEST_F(HexEditorPageTest, LoadOverUnsavedEditsAsksAndACancelledDialogKeepsTheIma
     dialogs.answerMessage(MsgResult::Ok);
     dialogs.answerOpen(QString::fromStdString(other));
     page->btnConstLoadHex->click();
-    waitForRead();
+    waitForFileWork();
     EXPECT_FALSE(page->modified());
     EXPECT_EQ(state.RomImage.data()[2], 0x55);
     EXPECT_EQ(state.HexFileName, other);
@@ -537,7 +544,7 @@ TEST_F(HexEditorProjectTest, SavedProjectIsLoadedAndFetchedInOneChoice) {
     ASSERT_EQ(page->cbConstantProjects->count(), 1);
     EXPECT_EQ(page->cbConstantProjects->currentIndex(), -1);
     page->cbConstantProjects->setCurrentIndex(0);
-    waitForRead();
+    waitForFileWork();
 
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(state.CurrentProject, "Board A");
@@ -559,7 +566,7 @@ TEST_F(HexEditorProjectTest, CancelOnTheUnsavedQuestionKeepsDataAndSelection) {
     IniFile(state.settingsPath).writeString("Board B", "MaxFlashSize", "2048");
     makePage();
     page->cbConstantProjects->setCurrentIndex(0);
-    waitForRead();
+    waitForFileWork();
     ASSERT_TRUE(page->fetched());
     type(1, ConstCol::Value, QStringLiteral("5"));
     dialogs.clear();
