@@ -42,5 +42,9 @@ endfunction()
 function(zantrel_reuse_precompiled target from)
     if(ZANTREL_PCH)
         target_precompile_headers(${target} REUSE_FROM ${from})
+        # GCC 12 loses the system-header exemption for code inlined from a
+        # precompiled libstdc++ and then reports its known false out-of-bounds
+        # warnings in std::string's operator+ at -O2.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds>)
     endif()
 endfunction()

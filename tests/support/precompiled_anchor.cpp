@@ -1,0 +1,1 @@
+// Compiles the page tests' precompiled headers; holds no code of its own.
