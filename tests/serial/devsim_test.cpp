@@ -86,7 +86,7 @@ TEST_F(DevSimLinkTest, EchoLineAndBurstModesThroughTheLink) {
         sim.start();
         if (c.mode == DevSimOptions::Mode::Echo)
             link->sendText("ping");
-        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() >= c.expected.size(); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() >= c.expected.size(); }))
             << int(c.mode);
         EXPECT_TRUE(recorder.received.startsWith(c.expected)) << int(c.mode);
         link->stop();

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,7 +85,7 @@ void LinkTest::SetUp() {
 
 void LinkTest::TearDown() {
     link.reset();
-    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(2000));
+    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
 }
 
 SerialLineSettings LinkTest::settings(int readTimeoutMs, int writeTimeoutMs) const {
@@ -100,21 +103,39 @@ void LinkTest::openLink(const SerialLineSettings& s) {
     ASSERT_TRUE(link->isOpen());
 }
 
-QByteArray LinkTest::readMaster(qsizetype n, int ms) {
+namespace {
+
+// Reads from the master, running the event loop, until `enough` holds for
+// what came or `ms` passed.
+QByteArray readMasterWhile(int masterFd, const std::function<bool(const QByteArray&)>& enough,
+                           int ms) {
     QByteArray bytes;
     QElapsedTimer clock;
     clock.start();
-    while (bytes.size() < n && clock.elapsed() < ms) {
-        pollfd p{pty->masterFd(), POLLIN, 0};
+    while (!enough(bytes) && clock.elapsed() < ms) {
+        pollfd p{masterFd, POLLIN, 0};
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
             char buffer[4096];
-            const ssize_t got = ::read(pty->masterFd(), buffer, sizeof buffer);
+            const ssize_t got = ::read(masterFd, buffer, sizeof buffer);
             if (got > 0)
                 bytes.append(buffer, got);
         }
     }
     return bytes;
+}
+
+} // namespace
+
+QByteArray LinkTest::readMaster(qsizetype n, int ms) {
+    return readMasterWhile(
+        pty->masterFd(), [n](const QByteArray& bytes) { return bytes.size() >= n; }, ms);
+}
+
+QByteArray LinkTest::readMasterUntilEnd(const QByteArray& tail) {
+    return readMasterWhile(
+        pty->masterFd(), [&tail](const QByteArray& bytes) { return bytes.endsWith(tail); },
+        kWaitTimeoutMs);
 }
 
 void LinkTest::writeMaster(const QByteArray& bytes) {
@@ -225,6 +246,64 @@ void watchWrites(int fd) {
 std::vector<qint64> watchedWrites() {
     std::lock_guard lock(requestsMutex);
     return writes;
+}
+
+namespace {
+
+std::atomic<dev_t> readDevice{dev_t(-1)};
+std::atomic<qint64> readBytes{0};
+std::atomic<pid_t> readerTid{0};
+
+} // namespace
+
+// Sees the program's reads, QSerialPort's included, and passes them on.
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    using Real = ssize_t (*)(int, void*, size_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "read"));
+    const ssize_t got = real(fd, buffer, size);
+    if (got > 0 && readDevice != dev_t(-1)) {
+        const int savedErrno = errno;
+        if (deviceOf(fd) == readDevice) {
+            readerTid = pid_t(::syscall(SYS_gettid));
+            readBytes += got;
+        }
+        errno = savedErrno;
+    }
+    return got;
+}
+
+void watchReads(int fd) {
+    readDevice = dev_t(-1);
+    readBytes = 0;
+    readerTid = 0;
+    readDevice = deviceOf(fd);
+}
+
+qint64 watchedReadBytes() {
+    return readBytes;
+}
+
+bool readerAsleep() {
+    const pid_t tid = readerTid;
+    if (tid == 0)
+        return false;
+    // The system call the thread sleeps in, or "running".
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    if (!(file >> number))
+        return false;
+    // The waits of Qt's event loops.
+    static const std::set<long> eventLoopWaits = {
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_epoll_wait
+        SYS_epoll_wait,
+#endif
+        SYS_ppoll,
+        SYS_epoll_pwait,
+    };
+    return eventLoopWaits.count(number) > 0;
 }
 
 PortLine portLine(int fd) {

@@ -60,7 +60,10 @@ protected:
     void openLink() { openLink(settings()); }
 
     // Reads from the master until `n` bytes came or `ms` passed.
-    QByteArray readMaster(qsizetype n, int ms);
+    QByteArray readMaster(qsizetype n, int ms = kWaitTimeoutMs);
+    // Reads from the master until what came ends with `tail`, or the wait
+    // times out; returns all of it.
+    QByteArray readMasterUntilEnd(const QByteArray& tail);
     // Writes all of `bytes` to the master.
     void writeMaster(const QByteArray& bytes);
 
@@ -92,3 +95,11 @@ void clearRequestedLines();
 // The sizes of the writes that reach the device behind `fd`, from now on.
 void watchWrites(int fd);
 std::vector<qint64> watchedWrites();
+
+// The bytes read from the device behind `fd` from now on, and whether the
+// thread that read them has since gone back to sleep in its event loop (so it
+// is done with what it read). For a window that stays busy until the link's
+// I/O thread holds everything that came.
+void watchReads(int fd);
+qint64 watchedReadBytes();
+bool readerAsleep();
