@@ -5,8 +5,10 @@
 #include "serial/variable_dialog.h"
 #include "serial/variable_plot.h"
 #include "tests/support/page_fixture.h"
+#include "tests/support/wait_until.h"
 #include "tools/devsim/devsim.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -33,6 +35,19 @@ public:
 
 const QString kError = QStringLiteral("错误");
 
+// Counts the quiet-line events a page gets from its link.
+class IdleCounter : public QObject {
+public:
+    explicit IdleCounter(QObject* page) { page->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == WM_COM_IDLE;
+        return false;
+    }
+};
+
 class SerialAnalysisPageTest : public PageTest<SerialTerminalPage> {
 protected:
     void SetUp() override {
@@ -44,7 +59,7 @@ protected:
     }
     void TearDown() override {
         PageTest::TearDown();
-        EXPECT_TRUE(TSerialLink::waitForStoppedThreads(3000));
+        EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
     }
 
     void build() {
@@ -74,7 +89,7 @@ protected:
                   static_cast<ssize_t>(bytes.size()));
     }
     // What the page sent, waiting up to `ms` for `count` bytes.
-    std::string deviceRead(size_t count, int ms = 3000) {
+    std::string deviceRead(size_t count, int ms = kWaitTimeoutMs) {
         (void)QTest::qWaitFor(
             [&] {
                 drain();
@@ -108,6 +123,11 @@ protected:
         for (int c = 0; c < 7; ++c)
             texts << item->text(c);
         return texts;
+    }
+    // Waits until the page has taken in `count` more bytes than `before`.
+    bool waitReceived(qint64 before, qint64 count) {
+        return QTest::qWaitFor([&] { return page->activeLink()->rxTotal() >= before + count; },
+                               kWaitTimeoutMs);
     }
     bool rowChecked(int index) {
         return page->lvCOMVars->topLevelItem(index)->checkState(0) == Qt::Checked;
@@ -517,23 +537,37 @@ TEST_F(SerialAnalysisPageTest, SlaveAnswersABurstOnceAfterQuiet) {
     struct Case {
         const char* what;
         std::vector<std::string> chunks;
-        int pauseMs; // between the chunks
+        bool quietBetween; // the page sees the line go quiet between the chunks
         std::string expected;
     };
     const Case cases[] = {
-        {"one burst", {std::string("\x00\x5A\xA5\xFF", 4)}, 0, "\x01\x02"},
-        {"split without a pause", {"\x5A", "\xA5"}, 0, "\x01\x02"},
-        {"split by a quiet line", {"\x5A", "\xA5"}, 800, ""},
+        {"one burst", {std::string("\x00\x5A\xA5\xFF", 4)}, false, "\x01\x02"},
+        {"split without a pause", {"\x5A", "\xA5"}, false, "\x01\x02"},
+        {"split by a quiet line", {"\x5A", "\xA5"}, true, ""},
     };
+    IdleCounter idles(page.get());
     for (const Case& c : cases) {
         sent.clear();
+        const qint64 before = page->activeLink()->rxTotal();
+        qint64 written = 0;
         for (size_t i = 0; i < c.chunks.size(); ++i) {
-            if (i > 0 && c.pauseMs > 0)
-                QTest::qWait(c.pauseMs);
+            if (i > 0 && c.quietBetween) {
+                // The page has the bytes so far, then the line goes quiet.
+                ASSERT_TRUE(waitReceived(before, written)) << c.what;
+                const int idlesBefore = idles.count;
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return idles.count > idlesBefore; }, kWaitTimeoutMs))
+                    << c.what;
+            }
             deviceWrite(c.chunks[i]);
+            written += qint64(c.chunks[i].size());
         }
+        ASSERT_TRUE(waitReceived(before, written)) << c.what;
         // Three quiet periods: the burst is answered once, not at each.
-        QTest::qWait(1700);
+        const int idlesBefore = idles.count;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idles.count >= idlesBefore + 3; }, kWaitTimeoutMs))
+            << c.what;
+        deviceRead(c.expected.size());
         EXPECT_EQ(deviceRead(c.expected.size() + 1, 100), c.expected) << c.what;
     }
 }
@@ -567,14 +601,18 @@ TEST_F(SerialAnalysisPageTest, FramesThroughAPseudoTerminalAreDecoded) {
     };
     for (const Case& c : cases) {
         c.setUp();
+        QSignalSpy decoded(page.get(), &SerialTerminalPage::variablesDecoded);
         for (size_t i = 0; i < c.chunks.size(); ++i) {
+            const qint64 before = page->activeLink()->rxTotal();
             deviceWrite(c.chunks[i]);
             if (i + 1 < c.chunks.size()) {
-                QTest::qWait(150);
-                EXPECT_EQ(value(0), "0") << c.what; // nothing before the end mark
+                ASSERT_TRUE(waitReceived(before, qint64(c.chunks[i].size()))) << c.what;
+                // Nothing before the end mark.
+                EXPECT_EQ(decoded.count(), 0) << c.what;
+                EXPECT_EQ(value(0), "0") << c.what;
             }
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return value(0) == c.w; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return value(0) == c.w; }, kWaitTimeoutMs))
             << c.what << ": " << value(0).toStdString();
         EXPECT_EQ(value(1), c.b) << c.what;
     }
@@ -584,7 +622,7 @@ TEST_F(SerialAnalysisPageTest, FramesThroughAPseudoTerminalAreDecoded) {
     page->btnVarApply->click();
     deviceWrite("Var1=1111#var2=2222");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return page->mCOMRx->toPlainText() == "Var1=1111\nvar2=2222"; }, 3000))
+        [&] { return page->mCOMRx->toPlainText() == "Var1=1111\nvar2=2222"; }, kWaitTimeoutMs))
         << page->mCOMRx->toPlainText().toStdString();
 }
 
@@ -604,11 +642,13 @@ TEST_F(SerialAnalysisPageTest, EveryFrameIsDecodedAndTheListRestsOnTheLastOne) {
     };
     // Frames in one burst: each is decoded, the list ends on the last.
     deviceWrite(frame(1, 0, 0x10) + frame(2, 0, 0x20) + frame(0xFE, 0xFF, 0x30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, 3000)) << decoded.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, kWaitTimeoutMs))
+        << decoded.size();
     const std::vector<std::pair<std::string, std::string>> expected{
         {"1", "0x10"}, {"2", "0x20"}, {"-2", "0x30"}};
     EXPECT_EQ(decoded, expected);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return value(0) == "-2"; }, 1000)) << value(0).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value(0) == "-2"; }, kWaitTimeoutMs))
+        << value(0).toStdString();
     EXPECT_EQ(value(1), "0x30");
 }
 
@@ -640,7 +680,7 @@ TEST_F(SerialAnalysisPageTest, EndToEndTheListShowsWhatTheSimulatedDeviceSent) {
     DevSim sim(pty, options);
     openPort();
     sim.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return value(0).toInt() >= 5; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value(0).toInt() >= 5; }, kWaitTimeoutMs))
         << value(0).toStdString();
 
     // Read the whole list at once: no event runs in between.
@@ -674,8 +714,8 @@ TEST_F(SerialAnalysisPageTest, EndToEndTheListShowsWhatTheSimulatedDeviceSent) {
     EXPECT_EQ(le(L::kUptimeMs, 4), tick * 40u); // the device's own record of the frame
 
     // The hex dump of the payload is addressed from the memory start.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page->mCOMRx->toPlainText().contains("00000100: "); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->mCOMRx->toPlainText().contains("00000100: "); },
+                                kWaitTimeoutMs))
         << page->mCOMRx->toPlainText().toStdString();
 }
 
@@ -702,7 +742,7 @@ TEST_F(SerialAnalysisPageTest, PlotSamplesCheckedNumbersAndExportsThem) {
             return !page->plotSamples().series().empty() &&
                    page->plotSamples().series()[0].samples.size() == 3;
         },
-        3000));
+        kWaitTimeoutMs));
     const auto& series = page->plotSamples().series();
     ASSERT_EQ(series.size(), 2u); // the array and the unchecked line are not plotted
     EXPECT_EQ(series[0].name, "w");
@@ -713,7 +753,7 @@ TEST_F(SerialAnalysisPageTest, PlotSamplesCheckedNumbersAndExportsThem) {
         [&] {
             return plot->legendTexts() == QStringList({"w = -2", "h = 254"});
         },
-        1000))
+        kWaitTimeoutMs))
         << plot->legendTexts().join('|').toStdString();
 
     const std::string path = dir.file("samples.csv");
@@ -734,12 +774,12 @@ TEST_F(SerialAnalysisPageTest, PlotSamplesCheckedNumbersAndExportsThem) {
     // Paused, frames are still decoded but not sampled.
     plot->btnPause->click();
     deviceWrite(frame(7, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return value(0) == "7"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value(0) == "7"; }, kWaitTimeoutMs));
     EXPECT_EQ(series[0].samples.size(), 3u);
     plot->btnClear->click();
     EXPECT_TRUE(page->plotSamples().series().empty());
     plot->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->plotWindow() == nullptr; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->plotWindow() == nullptr; }, kWaitTimeoutMs));
 }
 
 TEST_F(SerialAnalysisPageTest, MapImportAddsTheRamVariables) {

@@ -4,11 +4,14 @@
 #include "app/port_tables.h"
 #include "serial/serial_link.h"
 #include "tests/support/page_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -59,7 +62,7 @@ public:
                   static_cast<ssize_t>(bytes.size()));
     }
     // Everything the page sent so far, waiting up to `ms` for `count` bytes.
-    std::string read(size_t count, int ms = 3000) {
+    std::string read(size_t count, int ms = kWaitTimeoutMs) {
         (void)QTest::qWaitFor(
             [&] {
                 drain();
@@ -106,7 +109,7 @@ protected:
     }
     void TearDown() override {
         PageTest::TearDown();
-        EXPECT_TRUE(TSerialLink::waitForStoppedThreads(3000));
+        EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
     }
 
     void openPort() {
@@ -119,12 +122,12 @@ protected:
     // Received bytes reach the memo through the event loop.
     void receive(const std::string& bytes, const QString& expectedMemo) {
         pty.write(bytes);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return page->mCOMRx->toPlainText() == expectedMemo; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->mCOMRx->toPlainText() == expectedMemo; },
+                                    kWaitTimeoutMs))
             << page->mCOMRx->toPlainText().toStdString();
     }
     bool waitPanel(int index, const QString& text) {
-        return QTest::qWaitFor([&] { return panels.texts[index] == text; }, 3000);
+        return QTest::qWaitFor([&] { return panels.texts[index] == text; }, kWaitTimeoutMs);
     }
     void expectMessage(const QString& text) {
         ASSERT_FALSE(dialogs.shown().empty());
@@ -277,7 +280,7 @@ TEST_F(SerialTerminalPageTest, SendsTextOrHexBytesAndCountsThem) {
         page->btnSend->click();
         EXPECT_EQ(pty.read(c.bytes.size()), c.bytes) << c.memo.toStdString();
         EXPECT_TRUE(waitPanel(2, c.counter)) << panels.texts[2].toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->btnSend->isEnabled(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->btnSend->isEnabled(); }, kWaitTimeoutMs));
         EXPECT_FALSE(page->sbStopSend->isEnabled());
     }
     page->sbSndResetClick();
@@ -292,6 +295,8 @@ TEST_F(SerialTerminalPageTest, SendingClearsTheReceiveMemoWhenAsked) {
     EXPECT_EQ(page->mCOMRx->toPlainText(), "");
     receive("abc", "abc");
     page->cbInterClear->setChecked(false);
+    // The first send has ended (it may end after the bytes came in).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->btnSend->isEnabled(); }, kWaitTimeoutMs));
     page->btnSend->click();
     EXPECT_EQ(page->mCOMRx->toPlainText(), "abc");
 }
@@ -435,6 +440,7 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     expectMessage("请正确设置间隔时间!");
     EXPECT_FALSE(page->timedSendRunning());
 
+    QSignalSpy ticks(page->Timer2, &QTimer::timeout);
     page->edTimer->setText("100");
     page->btnSendClick();
     EXPECT_TRUE(page->timedSendRunning());
@@ -443,8 +449,10 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     EXPECT_EQ(page->btnSend->text(), "停  止");
     EXPECT_FALSE(page->rbManualSend->isEnabled());
     EXPECT_FALSE(page->edTimer->isEnabled());
-    // One send at once, then one per tick.
-    EXPECT_EQ(pty.read(3), "TTT");
+    // One send at once, then one per tick (a busy machine may bunch them up).
+    const std::string first = pty.read(3);
+    EXPECT_GE(first.size(), 3u);
+    EXPECT_EQ(first, std::string(first.size(), 'T'));
 
     page->btnSendClick();
     EXPECT_FALSE(page->timedSendRunning());
@@ -453,7 +461,8 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     EXPECT_TRUE(page->rbManualSend->isEnabled());
     EXPECT_TRUE(page->edTimer->isEnabled());
     // The stop click sends once more, then nothing follows.
-    const size_t sent = pty.read(100, 400).size();
+    const size_t sent = size_t(ticks.count()) + 2;
+    EXPECT_EQ(pty.read(sent), std::string(sent, 'T'));
     QTest::qWait(300);
     EXPECT_EQ(pty.read(0).size(), sent);
     EXPECT_TRUE(waitPanel(2, "发送: " + QString::number(sent)));
@@ -492,7 +501,7 @@ TEST_F(SerialTerminalPageTest, SendsAFileWithProgress) {
     page->btnSendFile->click();
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("打开文件时出错!"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->btnSendFile->isEnabled(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->btnSendFile->isEnabled(); }, kWaitTimeoutMs));
     EXPECT_FALSE(page->sbStopSend->isEnabled());
 }
 

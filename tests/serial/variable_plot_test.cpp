@@ -1,6 +1,7 @@
 #include "serial/variable_plot.h"
 
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -104,14 +105,15 @@ TEST(PlotWindow, SamplesArrivingNonStopRedrawAtMostThirtyTimesASecond) {
         window.samplesChanged();
         QCoreApplication::processEvents();
     }
-    QTest::qWait(100); // the last samples reach the legend once they stop
+    // The last samples reach the legend once they stop.
+    const QStringList legend = {QStringLiteral("v = ") +
+                                QString::number(samples.series()[0].samples.back().value)};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.legendTexts() == legend; }, kWaitTimeoutMs))
+        << window.legendTexts().join('|').toStdString();
     const qint64 elapsed = clock.elapsed();
     const int redraws = window.redrawCount() - before;
     EXPECT_GE(redraws, 2);
     EXPECT_LE(redraws, elapsed * 30 / 1000 + 2) << elapsed << " ms";
-    ASSERT_EQ(window.legendTexts().size(), 1);
-    EXPECT_EQ(window.legendTexts()[0],
-              QStringLiteral("v = ") + QString::number(samples.series()[0].samples.back().value));
 }
 
 } // namespace
