@@ -3,8 +3,10 @@
 #include "portmon/capture_client.h"
 #include "tests/portmon/pty_helper.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -71,7 +73,7 @@ protected:
         options.agentPath = ZANTREL_PORTMOND;
         options.socketPath = dir.file("agent.sock");
         options.usePkexec = false; // a test never waits for a password
-        options.readyTimeoutMs = 20000;
+        options.readyTimeoutMs = kWaitTimeoutMs;
         if (auto error = client.start(options)) {
             ASSERT_NE(error->reason.find("kernel refused"), std::string::npos)
                 << error->message << " " << error->reason;
@@ -385,15 +387,19 @@ TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
     close(ready[1]);
     // Its only blocking call after telling so is the read: wait until it sleeps.
     const std::string stat = "/proc/" + std::to_string(killed) + "/stat";
-    for (int i = 0; i < 500; ++i) {
+    const auto asleep = [&] {
         const std::string text = readFileBytes(stat);
         const size_t paren = text.rfind(')');
-        if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S')
-            break;
+        return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitTimeoutMs);
+    bool slept = asleep();
+    for (; !slept && std::chrono::steady_clock::now() < deadline; slept = asleep())
         usleep(10000);
-    }
     kill(killed, SIGKILL);
     waitpid(killed, &status, 0);
+    ASSERT_TRUE(slept) << "the reader never went to sleep";
     ASSERT_TRUE(WIFSIGNALED(status));
     const pid_t helper = runHelper(pty, "pm_helper");
     const auto rows = fetchRows();

@@ -4,6 +4,7 @@
 #include "portmon/capture_client.h"
 #include "tests/portmon/pty_helper.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +44,7 @@ pm_event withIoctl(pm_event e, uint32_t cmd, const std::vector<uint8_t>& arg, ui
 
 class CaptureSocketTest : public ::testing::Test {
 protected:
-    void startServer(uid_t allowed, int firstClientTimeoutMs = 5000) {
+    void startServer(uid_t allowed, int firstClientTimeoutMs = kWaitTimeoutMs) {
         server = std::make_unique<CaptureServer>(
             source, ServerOptions{socketPath, allowed, firstClientTimeoutMs});
         ASSERT_EQ(server->listen(), "");
@@ -417,7 +418,9 @@ TEST_F(CaptureSocketTest, AnotherUidIsRefusedAndTheAgentKeepsWaiting) {
     if (geteuid() == 0) {
         ASSERT_EQ(chown(dir.path().c_str(), other, other), 0);
     }
-    startServer(other, 500);
+    // Long enough for this thread to connect even on a busy machine; the test
+    // waits it out once more after the refusal.
+    startServer(other, 2000);
     auto error = client.connectTo(socketPath);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, kLoadFailedMessage);

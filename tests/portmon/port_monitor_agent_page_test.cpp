@@ -36,12 +36,13 @@ protected:
             options.agentPath = ZANTREL_PORTMOND;
             options.socketPath = socket;
             options.usePkexec = false; // a test never waits for a password
-            options.readyTimeoutMs = 20000;
+            options.readyTimeoutMs = kWaitTimeoutMs;
             return client.start(options);
         });
         page->clbSerialList->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(page->btnStartVorAve, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !page->starting(); }, 30000));
+        // Starting the agent may take the whole ready time, and a bit more.
+        ASSERT_TRUE(waitUntil([&] { return !page->starting(); }, 2 * kWaitTimeoutMs));
         if (!page->monitorRunning()) {
             ASSERT_EQ(dialogs.shown().size(), 1u);
             const QString text = dialogs.shown()[0].text;

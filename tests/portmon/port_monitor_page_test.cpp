@@ -44,7 +44,7 @@ protected:
 
     void startServer() {
         server = std::make_unique<portmon::CaptureServer>(
-            source, portmon::ServerOptions{socketPath, getuid(), 5000});
+            source, portmon::ServerOptions{socketPath, getuid(), kWaitTimeoutMs});
         ASSERT_EQ(server->listen(), "");
         serverThread = std::thread([this] { server->run(); });
     }
@@ -660,10 +660,23 @@ TEST_F(PortMonitorPageTest, ATickTakesEveryPendingRecord) {
     const int requests = 3000;
     for (int i = 0; i < requests; ++i)
         pushRequest(uint32_t(i + 1), PM_WRITE, std::string(40, 'x'));
+    const auto lastShown = [&] {
+        const Rows rows = shownRows(p);
+        return rows.empty() ? std::string() : rows.back()[0];
+    };
+    QElapsedTimer clock;
+    clock.start();
     tick();
-    const Rows rows = shownRows(p);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back()[0], std::to_string(requests));
+    const qint64 firstTickMs = clock.elapsed();
+    RecordProperty("first_tick_ms", std::to_string(firstTickMs));
+    // A tick stops taking records once it has used up its budget of 250 ms
+    // (which a busy machine may); a tick that ended sooner took them all.
+    if (firstTickMs < 250)
+        EXPECT_EQ(lastShown(), std::to_string(requests)) << firstTickMs << " ms";
+    // What a tick leaves, the next ones take.
+    while (lastShown() != std::to_string(requests) && clock.elapsed() < kWaitTimeoutMs)
+        tick();
+    EXPECT_EQ(lastShown(), std::to_string(requests));
     const std::string log = readFileBytes(dir.file("big.log"));
     EXPECT_EQ(size_t(std::count(log.begin(), log.end(), '\n')), size_t(requests));
 }
