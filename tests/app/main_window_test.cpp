@@ -1,7 +1,9 @@
 #include "tests/support/main_window_fixture.h"
 
 #include "app/command_line.h"
+#include "tests/support/wait_until.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -80,9 +82,17 @@ TEST_F(StartUp, Timer1RewritesTheClock) {
     TfrmMain& w = start();
     w.setStatusPanel(4, QStringLiteral("stale"));
     QSignalSpy ticks(w.Timer1, &QTimer::timeout);
-    ASSERT_TRUE(ticks.wait(2000));
+    // Whole seconds: the tick came between these two.
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+    ASSERT_TRUE(ticks.wait(kWaitTimeoutMs));
+    const QDateTime after = QDateTime::currentDateTime();
     EXPECT_NE(w.statusPanel(4), QStringLiteral("stale"));
-    EXPECT_EQ(w.statusPanel(4), clockText());
+    const QDateTime shown =
+        QDateTime::fromString(w.statusPanel(4), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(shown.isValid()) << w.statusPanel(4).toStdString();
+    EXPECT_GE(shown, before) << w.statusPanel(4).toStdString();
+    EXPECT_LE(shown, after) << w.statusPanel(4).toStdString();
+    EXPECT_EQ(shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), w.statusPanel(4));
 }
 
 struct RomSizeCase {

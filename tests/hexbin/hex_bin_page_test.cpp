@@ -4,6 +4,7 @@
 #include "hexbin/intel_hex.h"
 #include "tests/hexbin/hex_test_util.h"
 #include "tests/support/page_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -58,7 +59,7 @@ protected:
         QSignalSpy finished(&page->fileWork(), &FileWorkRunner::finished);
         click(button);
         ASSERT_TRUE(page->fileWork().busy()) << "no work was started";
-        ASSERT_TRUE(finished.wait(30000));
+        ASSERT_TRUE(finished.wait(kWaitTimeoutMs));
         EXPECT_FALSE(page->fileWork().busy());
     }
 
@@ -393,7 +394,7 @@ TEST_F(HexBinPageTest, FailedBinToHexLeavesTheTargetAsItWasAndAsksNothing) {
     }
     // The address box gets the focus back after a bad address.
     page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page, kWaitTimeoutMs));
     page->edStartAddress->setText(QStringLiteral("zz"));
     setFiles(bin, hex);
     click(page->btnB2H);
@@ -655,12 +656,13 @@ TEST(HexImageMessages, WriteResults) {
     }
 }
 
-// Work that runs until it is cancelled, or gives up after a long while.
+// Work that runs until it is cancelled, or gives up long after the test's
+// waits would have.
 bool runUntilCancelled(const WorkHooks& hooks) {
     QElapsedTimer timer;
     timer.start();
     while (!hooks.cancelled()) {
-        if (timer.elapsed() > 20000)
+        if (timer.elapsed() > 4 * kWaitTimeoutMs)
             return false;
         hooks.report(1, 4);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -682,15 +684,16 @@ TEST(FileWork, ProgressAppearsAfterAMomentAndItsCancelStopsTheWork) {
     EXPECT_FALSE(runner.start<bool>(QStringLiteral("more"), runUntilCancelled, [](bool) {}));
     EXPECT_EQ(runner.progressDialog(), nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(runner.progressDialog() && runner.progressDialog()->isVisible(),
-                             10000);
-    EXPECT_GE(sinceStart.elapsed(), FileWorkRunner::kDialogDelayMs - 10);
-    QTRY_COMPARE_WITH_TIMEOUT(runner.progressDialog()->value(), 250, 10000);
+                             kWaitTimeoutMs);
+    // Never before its time; Qt may fire a timer up to 5% early.
+    EXPECT_GE(sinceStart.elapsed(), FileWorkRunner::kDialogDelayMs * 95 / 100 - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(runner.progressDialog()->value(), 250, kWaitTimeoutMs);
 
     QSignalSpy finished(&runner, &FileWorkRunner::finished);
     auto* cancelButton = runner.progressDialog()->findChild<QPushButton*>();
     ASSERT_NE(cancelButton, nullptr);
     QTest::mouseClick(cancelButton, Qt::LeftButton);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(kWaitTimeoutMs));
     ASSERT_TRUE(sawCancel.has_value());
     EXPECT_TRUE(*sawCancel);
     EXPECT_FALSE(runner.busy());
@@ -703,19 +706,26 @@ TEST(FileWork, ShortWorkShowsNoDialogAndAThrowingWorkReportsFailure) {
     QSignalSpy finished(&runner, &FileWorkRunner::finished);
     QSignalSpy failed(&runner, &FileWorkRunner::failed);
     int result = 0;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     ASSERT_TRUE(runner.start<int>(
         QStringLiteral("quick"), [](const WorkHooks&) { return 42; }, [&](int r) { result = r; }));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(kWaitTimeoutMs));
+    const qint64 tookMs = sinceStart.elapsed();
     EXPECT_EQ(result, 42);
     EXPECT_EQ(failed.count(), 0);
-    EXPECT_EQ(parent.findChild<QProgressDialog*>(), nullptr);
+    // Work that ended before the dialog's time shows none. (A busy machine may
+    // make even this work last longer.)
+    RecordProperty("quick_work_ms", std::to_string(tookMs));
+    if (tookMs < FileWorkRunner::kDialogDelayMs * 95 / 100)
+        EXPECT_EQ(parent.findChild<QProgressDialog*>(), nullptr) << tookMs << " ms";
 
     bool called = false;
     ASSERT_TRUE(runner.start<int>(
         QStringLiteral("throws"),
         [](const WorkHooks&) -> int { throw std::runtime_error("out of memory"); },
         [&](int) { called = true; }));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(kWaitTimeoutMs));
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(called);
 }
