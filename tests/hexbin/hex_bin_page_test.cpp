@@ -717,8 +717,9 @@ TEST(FileWork, ShortWorkShowsNoDialogAndAThrowingWorkReportsFailure) {
     // Work that ended before the dialog's time shows none. (A busy machine may
     // make even this work last longer.)
     RecordProperty("quick_work_ms", std::to_string(tookMs));
-    if (tookMs < FileWorkRunner::kDialogDelayMs * 95 / 100)
+    if (tookMs < FileWorkRunner::kDialogDelayMs * 95 / 100) {
         EXPECT_EQ(parent.findChild<QProgressDialog*>(), nullptr) << tookMs << " ms";
+    }
 
     bool called = false;
     ASSERT_TRUE(runner.start<int>(

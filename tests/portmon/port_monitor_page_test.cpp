@@ -671,8 +671,9 @@ TEST_F(PortMonitorPageTest, ATickTakesEveryPendingRecord) {
     RecordProperty("first_tick_ms", std::to_string(firstTickMs));
     // A tick stops taking records once it has used up its budget of 250 ms
     // (which a busy machine may); a tick that ended sooner took them all.
-    if (firstTickMs < 250)
+    if (firstTickMs < 250) {
         EXPECT_EQ(lastShown(), std::to_string(requests)) << firstTickMs << " ms";
+    }
     // What a tick leaves, the next ones take.
     while (lastShown() != std::to_string(requests) && clock.elapsed() < kWaitTimeoutMs)
         tick();
