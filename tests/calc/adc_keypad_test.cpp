@@ -1,6 +1,7 @@
 #include "calc/adc_keypad.h"
 
 #include "app/text_to_int.h"
+#include "tests/support/golden.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,6 +61,30 @@ TEST(KeyCodes, SeriesLadderShortsThePressedKeys) {
     EXPECT_THAT(run(kTwoKeys, "4.75", options(KeyWiring::Series, AdcCircuit::Circuit1, true, true)),
                 ElementsAre(kHeader, "\t181,\t// 1:\t\t22.000K", "\t1024,\t// 1_2:\t0.000K",
                             "\t329,\t// 2:\t\t10.000K", "};"));
+}
+
+// The memo's text: every line ends with a line feed.
+std::string memoText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Three keys of a remote: every key alone and every pair.
+const RtTable kRemote = keys({{"UP", "2.2"}, {"DOWN", "4.7"}, {"OK", "10"}});
+
+TEST(KeyCodes, ParallelKeypadMatchesGolden) {
+    expectMatchesGolden(
+        "keypad_table.txt",
+        memoText(run(kRemote, "4.7", options(KeyWiring::Parallel, AdcCircuit::Circuit1))));
+}
+
+TEST(KeyCodes, SeriesLadderKeypadMatchesGolden) {
+    expectMatchesGolden(
+        "keypad_series_table.txt",
+        memoText(
+            run(kRemote, "4.7", options(KeyWiring::Series, AdcCircuit::Circuit2, true, true))));
 }
 
 // S - 0.3 - 0.6 is -1.1e-16 in double arithmetic; the pair still shorts the

@@ -1,5 +1,7 @@
 #include "calc/adc_table.h"
 
+#include "tests/support/golden.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -153,8 +155,8 @@ struct Emitted {
     std::vector<std::string> lines;
 };
 
-Emitted emit(const RtTable& t, const char* r, AdcCircuit circuit,
-             const CodeOutputOptions& options = {}, bool tenBits = false) {
+Emitted emitTable(const RtTable& t, const char* r, AdcCircuit circuit,
+                  const CodeOutputOptions& options = {}, bool tenBits = false) {
     Emitted e;
     e.ok = emitRtTable(t, {typed(r), circuit, tenBits}, options,
                        [&e](const std::string& l) { e.lines.push_back(l); });
@@ -162,35 +164,69 @@ Emitted emit(const RtTable& t, const char* r, AdcCircuit circuit,
 }
 
 TEST(EmitRtTable, CTableOfTheWorkedExample) {
-    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), "4.75", C1);
+    const Emitted e = emitTable(tableOf({{"25", "10"}, {"26", "9.6"}}), "4.75", C1);
     EXPECT_TRUE(e.ok);
     EXPECT_THAT(e.lines, ElementsAre("unsigned char rtTable[] = {", "\t0x052,\t// 25.00\t\t10.0000",
                                      "\t0x054\t// 26.00\t\t9.6000", "};"));
 }
 
 TEST(EmitRtTable, AssemblerTableEndsWithAnEmptyLine) {
-    const Emitted e = emit(tableOf({{"25", "10"}, {"26", "9.6"}}), "4.75", C2,
-                           asmOptions(false, "DB", "H"), true);
+    const Emitted e = emitTable(tableOf({{"25", "10"}, {"26", "9.6"}}), "4.75", C2,
+                                asmOptions(false, "DB", "H"), true);
     EXPECT_THAT(e.lines, ElementsAre("rtTable:", "\tDB\t02b5H\t; 25.00\t\t10.0000",
                                      "\tDB\t02acH\t; 26.00\t\t9.6000", ""));
 }
 
 TEST(EmitRtTable, CommaOnlyBeforeACompleteNextRow) {
-    const Emitted e = emit(tableOf({{"1", "10"}, {"2", ""}, {"3", "0"}, {"4", "4.75"}, {" ", "1"}}),
-                           "4.75", C1, {}, true);
+    const Emitted e =
+        emitTable(tableOf({{"1", "10"}, {"2", ""}, {"3", "0"}, {"4", "4.75"}, {" ", "1"}}), "4.75",
+                  C1, {}, true);
     EXPECT_THAT(e.lines,
                 ElementsAre("unsigned int rtTable[] = {", "\t0x0149\t// 1.00\t\t10.0000",
                             "\t0x03ff,\t// 3.00\t\t0.0000", "\t0x01ff\t// 4.00\t\t4.7500", "};"));
 }
 
+// The memo's text: every line ends with a line feed.
+std::string memoText(const Emitted& e) {
+    std::string text;
+    for (const std::string& line : e.lines)
+        text += line + "\n";
+    return text;
+}
+
+// A 10k NTC as read from a .dat file: the grid keeps an empty row after the
+// last record, so the last entry has no comma.
+RtTable ntcTable() {
+    RtTable t;
+    loadRtRecords(t, {{"-20", "96.3"},
+                      {"0", "32.65"},
+                      {"25", "10"},
+                      {"37.5", "5.834"},
+                      {"85", "1.070"},
+                      {"125", "0.3"}});
+    return t;
+}
+
+TEST(EmitRtTable, CTableOfANtcMatchesGolden) {
+    const Emitted e = emitTable(ntcTable(), "10", C1);
+    EXPECT_TRUE(e.ok);
+    expectMatchesGolden("rt_table_c.txt", memoText(e));
+}
+
+TEST(EmitRtTable, AssemblerTableOfANtcMatchesGolden) {
+    const Emitted e = emitTable(ntcTable(), "10", C2, asmOptions(false, "DB", "H"), true);
+    EXPECT_TRUE(e.ok);
+    expectMatchesGolden("rt_table_asm.txt", memoText(e));
+}
+
 TEST(EmitRtTable, EmptyTableGivesHeaderAndFooter) {
-    EXPECT_THAT(emit(RtTable{}, "4.75", C1).lines,
+    EXPECT_THAT(emitTable(RtTable{}, "4.75", C1).lines,
                 ElementsAre("unsigned char rtTable[] = {", "};"));
 }
 
 TEST(EmitRtTable, ABadCellStopsWithoutFooter) {
     for (const auto& bad : {std::pair<std::string, std::string>{"30", "ten"}, {"warm", "8"}}) {
-        const Emitted e = emit(tableOf({{"25", "10"}, bad, {"31", "7"}}), "4.75", C1);
+        const Emitted e = emitTable(tableOf({{"25", "10"}, bad, {"31", "7"}}), "4.75", C1);
         EXPECT_FALSE(e.ok);
         EXPECT_THAT(e.lines,
                     ElementsAre("unsigned char rtTable[] = {", "\t0x052,\t// 25.00\t\t10.0000"));
@@ -200,7 +236,7 @@ TEST(EmitRtTable, ABadCellStopsWithoutFooter) {
 // The codes come from the cells' texts; the comment shows the same numbers
 // as before.
 TEST(EmitRtTable, CodesOfTheTypedNumbersJustBelowAnInteger) {
-    const Emitted e = emit(tableOf({{"-5", "591.7647"}, {"0", "0"}}), "10", C2, {}, true);
+    const Emitted e = emitTable(tableOf({{"-5", "591.7647"}, {"0", "0"}}), "10", C2, {}, true);
     EXPECT_THAT(e.lines,
                 ElementsAre("unsigned int rtTable[] = {", "\t0x03ed,\t// -5.00\t\t591.7647",
                             "\t0x00\t// 0.00\t\t0.0000", "};"));
