@@ -1,5 +1,7 @@
 #include "led/led_encoder.h"
 
+#include "tests/support/golden.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -76,15 +78,83 @@ INSTANTIATE_TEST_SUITE_P(
                       GlyphCase{LedType::Led16, 23, "X", 0xB400}, // H K L N
                       GlyphCase{LedType::Led16, 34, "8", 0x03FF}));
 
-TEST(EncodeTable, SevenSegmentCWorkedExample) {
-    const auto lines = encodeTable(c8(LedType::Led7), ownBits(LedType::Led7), kNoGlyphs);
-    ASSERT_EQ(lines.size(), 19u);
-    EXPECT_EQ(lines[0], "const unsigned char LED7Code[]={\n");
-    EXPECT_EQ(lines[1], "\t0x3F,\t\t// 0");
-    EXPECT_EQ(lines[9], "\t0x7F,\t\t// 8");
-    EXPECT_EQ(lines[16], "\t0x71\t\t// F");
-    EXPECT_EQ(lines[17], "};");
-    EXPECT_EQ(lines[18], " ");
+// The page's text: the lines joined by line feeds, none after the last.
+std::string pageText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+TEST(EncodeTable, SevenSegmentBuiltinCMatchesGolden) {
+    expectMatchesGolden(
+        "led7_builtin_c.txt",
+        pageText(encodeTable(c8(LedType::Led7), ownBits(LedType::Led7), kNoGlyphs)));
+}
+
+TEST(EncodeTable, SixteenSegmentBuiltinCMatchesGolden) {
+    expectMatchesGolden(
+        "led16_builtin_c.txt",
+        pageText(encodeTable(c8(LedType::Led16), ownBits(LedType::Led16), kNoGlyphs)));
+}
+
+// A handful of glyphs per layout, in C and assembler. The 7-segment display
+// is wired in reverse, A to bit 6 down to G at bit 0; the others have every
+// segment at its own bit, the 16-segment codes in 4-bit units.
+struct GoldenList {
+    LedType type;
+    std::vector<std::string> positions;
+    bool fourBits;
+    std::vector<ValueRow> glyphs;
+};
+
+const GoldenList kLed7List = {LedType::Led7,
+                              {"6", "5", "4", "3", "2", "1", "0"},
+                              false,
+                              {{"0", "0x003F"},
+                               {"1", "0x0006"},
+                               {"H", "0x0076"},
+                               {"L", "0x0038"},
+                               {"P", "0x0073"},
+                               {"-", "0x0040"},
+                               {"off", ""}}};
+const GoldenList kLed14List = {
+    LedType::Led14,
+    {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"},
+    false,
+    {{"A", "0x00F7"}, {"K", "0x0C70"}, {"M", "0x0536"}, {"+", "0x12C0"}, {"X", "0x2D00"}}};
+const GoldenList kLed16List = {
+    LedType::Led16,
+    {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"},
+    true,
+    {{"A", "0x03CF"}, {"G", "0x02F8"}, {"8", "0x03FF"}, {"/", "0x9000"}, {"Y", "0x5400"}}};
+
+std::string encodeList(const GoldenList& list, CodeLanguage language) {
+    EncodeOptions o = c8(list.type);
+    o.output.language = language;
+    o.fourBits = list.fourBits;
+    const auto masks = readPositionScheme(list.positions);
+    EXPECT_TRUE(masks.has_value());
+    return pageText(encodeTable(o, masks.value_or(std::vector<uint16_t>{}), list.glyphs));
+}
+
+TEST(EncodeTable, GlyphListsMatchGolden) {
+    const struct {
+        const char* file;
+        const GoldenList& list;
+        CodeLanguage language;
+    } cases[] = {
+        {"led7_c.txt", kLed7List, CodeLanguage::C},
+        {"led7_asm.txt", kLed7List, CodeLanguage::Assembler},
+        {"led14_c.txt", kLed14List, CodeLanguage::C},
+        {"led14_asm.txt", kLed14List, CodeLanguage::Assembler},
+        {"led16_c.txt", kLed16List, CodeLanguage::C},
+        {"led16_asm.txt", kLed16List, CodeLanguage::Assembler},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        expectMatchesGolden(c.file, encodeList(c.list, c.language));
+    }
 }
 
 TEST(EncodeTable, SevenSegmentAssemblerWorkedExample) {
@@ -177,25 +247,9 @@ TEST(EncodeTable, SixteenSegmentAssemblerListEndsWithTwoBlankLines) {
                                    "\tDB\t000H\t\t; A MSB", " ", " "));
 }
 
+// The 16-segment C table of the same shape is in led16_builtin_c.txt.
 TEST(EncodeTable, BuiltinAlnumTablesAreLettersThenDigits) {
-    auto lines = encodeTable(c8(LedType::Led16), ownBits(LedType::Led16), kNoGlyphs);
-    // header, 26*2 lines, "};", " ", header, 16*2 lines, "};", " "
-    ASSERT_EQ(lines.size(), 1u + 52 + 2 + 1 + 32 + 1 + 1);
-    EXPECT_EQ(lines[0], "const unsigned char LED16Char[]={\t\t// Character Encode");
-    EXPECT_EQ(lines[1], "\t0xCF,\t\t// A LSB");
-    EXPECT_EQ(lines[2], "\t0x03,\t\t// A MSB");
-    EXPECT_EQ(lines[13], "\t0xF8,\t\t// G LSB");
-    EXPECT_EQ(lines[14], "\t0x02,\t\t// G MSB");
-    EXPECT_EQ(lines[52], "\t0x90\t\t// Z MSB"); // A1 A2 D1 D2 K N
-    EXPECT_EQ(lines[53], "};");
-    EXPECT_EQ(lines[54], " ");
-    EXPECT_EQ(lines[55], "const unsigned char LED16Num[]={\t\t// Number Encode");
-    EXPECT_EQ(lines[56], "\t0xFF,\t\t// 0 LSB");
-    EXPECT_EQ(lines[87], "\t0x03\t\t// F MSB");
-    EXPECT_EQ(lines[88], "};");
-    EXPECT_EQ(lines[89], " ");
-
-    lines = encodeTable(asm8(LedType::Led14), ownBits(LedType::Led14), kNoGlyphs);
+    const auto lines = encodeTable(asm8(LedType::Led14), ownBits(LedType::Led14), kNoGlyphs);
     ASSERT_EQ(lines.size(), 1u + 52 + 1 + 1 + 32 + 1);
     EXPECT_EQ(lines[0], "LED14Char:\t\t; Character Encode");
     EXPECT_EQ(lines[1], "\tDB\t0F7H\t\t; A LSB");
