@@ -1,6 +1,7 @@
 #include "hexbin/hex_bin_convert.h"
 
 #include "tests/hexbin/hex_test_util.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,16 @@ TEST_F(Convert, BinToHexStartsAtTheGivenAddress) {
     EXPECT_EQ(
         readFileBytes(target),
         ":10010000000102030405060708090A0B0C0D0E0F77\r\n:0401100010111213A5\r\n:00000001FF\r\n");
+}
+
+// Forty bytes at 0800: two full records and a short one.
+TEST_F(Convert, BinToHexFileMatchesGolden) {
+    std::string bytes(40, '\0');
+    for (int i = 0; i < 40; ++i)
+        bytes[i] = static_cast<char>(0xF0 - 7 * i);
+    writeFileBytes(source, bytes);
+    ASSERT_EQ(ConvertBinToHex(source, target, "0x0800").status, BinToHexStatus::Done);
+    expectMatchesGolden("bin_to_hex.txt", readFileBytes(target));
 }
 
 TEST_F(Convert, BinToHexOfAnEmptySourceWritesTheEndRecordOnly) {

@@ -1,6 +1,7 @@
 #include "hexbin/hex_text.h"
 
 #include "tests/hexbin/hex_test_util.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,36 @@ TEST(HexToText, ARecordErrorStillClosesTheTable) {
     const HexTextResult unknown = HexToText(":020000040000FA\r\n", CodeOutputOptions{});
     EXPECT_EQ(unknown.status, HexReadStatus::UnknownType);
     EXPECT_EQ(unknown.text, memo({"const unsigned char BinCode[]={", "};", ""}));
+}
+
+// A reset vector, a timer vector and a routine at 0100 in lower-case digits:
+// the gaps between them give no bytes.
+const std::string kVectorsHex = hexRecord(0x0000, {0x02, 0x01, 0x00}) + hexRecord(0x000B, {0x32}) +
+                                ":0601000075812f12010ab7\r\n" + ":00000001FF\r\n";
+
+TEST(HexToText, ImageWithGapsMatchesGolden) {
+    const HexTextResult c = HexToText(kVectorsHex, CodeOutputOptions{});
+    EXPECT_EQ(c.status, HexReadStatus::EndRecord);
+    EXPECT_EQ(c.dataBytes, 10u);
+    expectMatchesGolden("hex_to_c.txt", c.text);
+
+    const HexTextResult a = HexToText(kVectorsHex, assembler());
+    EXPECT_EQ(a.status, HexReadStatus::EndRecord);
+    expectMatchesGolden("hex_to_asm.txt", a.text);
+}
+
+// Eighteen bytes: the indices pass 9 and F.
+const std::vector<uint8_t> kEighteenBytes = {0x5A, 0x54, 0x01, 0x02, 0x00, 0xFF, 0x80, 0x7F, 0x10,
+                                             0x20, 0xA5, 0x5A, 0xC3, 0x3C, 0xDE, 0xAD, 0xBE, 0xEF};
+
+TEST(BinToText, EighteenBytesMatchGolden) {
+    expectMatchesGolden("bin_to_c.txt", BinToText(kEighteenBytes, CodeOutputOptions{}));
+
+    CodeOutputOptions style = assembler();
+    style.dataDefine = ".byte";
+    style.hexMarker = "$";
+    style.markerPlace = MarkerPlace::Prefix;
+    expectMatchesGolden("bin_to_asm.txt", BinToText(kEighteenBytes, style));
 }
 
 TEST(TableFiles, RefuseMoreThanOneMiBOfDataAndWhatIsNotAFile) {
