@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -14,8 +15,9 @@ struct IntCase {
     std::optional<int32_t> expected;
 };
 
+// The text quoted, a tab or other control character as its escape.
 void PrintTo(const IntCase& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
+    *os << ::testing::PrintToString(std::string(c.text));
 }
 
 class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
@@ -67,7 +69,7 @@ struct FloatCase {
 };
 
 void PrintTo(const FloatCase& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
+    *os << ::testing::PrintToString(std::string(c.text));
 }
 
 class TextToFloatTest : public ::testing::TestWithParam<FloatCase> {};
@@ -135,6 +137,10 @@ struct CodeLineCase {
     bool comma;
     const char* expected;
 };
+
+void PrintTo(const CodeLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CodeDataLineTest : public ::testing::TestWithParam<CodeLineCase> {};
 

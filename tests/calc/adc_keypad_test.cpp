@@ -146,7 +146,8 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << "R=" << c.r << " Rk=" << c.resistance;
+    *os << "R=" << c.r << " Rk=" << c.resistance << " F=" << (c.tenBits ? 1024 : 256) << " circuit "
+        << (c.circuit == AdcCircuit::Circuit1 ? 1 : 2);
 }
 
 class KeyCodeOfTypedNumbers : public ::testing::TestWithParam<KeyCase> {};

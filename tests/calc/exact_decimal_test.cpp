@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -13,8 +14,9 @@ struct DecimalCase {
     const char* value; // exact value as GMP writes a fraction, "" when rejected
 };
 
+// The text quoted, a tab as its escape.
 void PrintTo(const DecimalCase& c, std::ostream* os) {
-    *os << "'" << c.text << "'";
+    *os << ::testing::PrintToString(std::string(c.text));
 }
 
 class ExactDecimal : public ::testing::TestWithParam<DecimalCase> {};

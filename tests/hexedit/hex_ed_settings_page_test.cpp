@@ -93,6 +93,10 @@ struct RowCheckCase {
     int column;
 };
 
+void PrintTo(const RowCheckCase& c, std::ostream* os) {
+    *os << "address '" << c.address << "' length '" << c.length << "'";
+}
+
 class HexEdSettingsRowCheckTest : public HexEdSettingsPageTest,
                                   public ::testing::WithParamInterface<RowCheckCase> {};
 

@@ -410,7 +410,9 @@ struct ClickCase {
 };
 
 void PrintTo(const ClickCase& c, std::ostream* os) {
-    *os << static_cast<int>(c.type) << " segments";
+    *os << static_cast<int>(c.type) << " segments:";
+    for (const char* s : c.clicks)
+        *os << ' ' << s;
 }
 
 class GlyphModeClicks : public LedPage, public ::testing::WithParamInterface<ClickCase> {};
