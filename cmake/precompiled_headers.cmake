@@ -44,7 +44,8 @@ function(zantrel_reuse_precompiled target from)
         target_precompile_headers(${target} REUSE_FROM ${from})
         # GCC 12 loses the system-header exemption for code inlined from a
         # precompiled libstdc++ and then reports its known false out-of-bounds
-        # warnings in std::string's operator+ at -O2.
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds>)
+        # warnings in std::string's operator+ and appends at -O2.
+        target_compile_options(${target} PRIVATE
+            "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-restrict>")
     endif()
 endfunction()
