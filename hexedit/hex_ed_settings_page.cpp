@@ -4,7 +4,7 @@
 #include "app/services.h"
 #include "hexedit/constant_list_sink.h"
 #include "hexedit/definitions.h"
-#include "hexedit/grid_table.h"
+#include "hexedit/grid_view.h"
 #include "hexedit/map_readers.h"
 
 #include <QButtonGroup>
@@ -33,6 +33,11 @@ HexEdSettingsPage::HexEdSettingsPage(Services& services, ConstantListSink* list,
     showGrid();
 }
 
+// The grid's view reads m_grid, so it goes before the members do.
+HexEdSettingsPage::~HexEdSettingsPage() {
+    delete sgVars;
+}
+
 QString HexEdSettingsPage::tabCaption() const {
     return QStringLiteral("HEX 变量设置");
 }
@@ -45,10 +50,10 @@ void HexEdSettingsPage::showStatus(StatusPanels& status) {
 }
 
 void HexEdSettingsPage::createControls() {
-    sgVars = named(new QTableWidget(this), "sgVars", QRect(6, 6, 596, 380));
-    setUpGridTable(sgVars, m_grid, {30, 167, 68, 71, 59, 63, 55, 59});
-    sgVars->setItemDelegate(new EnterKeyDelegate(this, [this] { suitempsgVarsKeyPress(); }));
-    sgVars->installEventFilter(new EnterKeyFilter(this, [this] { suitempsgVarsKeyPress(); }));
+    sgVars = named(new GridView(
+                       m_grid, {30, 167, 68, 71, 59, 63, 55, 59}, [](int, int) { return true; },
+                       [this] { suitempsgVarsKeyPress(); }, this),
+                   "sgVars", QRect(6, 6, 596, 380));
 
     const int x = 616;
     const int w = 160;
@@ -94,17 +99,15 @@ void HexEdSettingsPage::connectControls() {
             &HexEdSettingsPage::suitempbtnReadFromMapClick);
     connect(btnReadVarsFromMap, &QPushButton::clicked, this,
             &HexEdSettingsPage::btnReadVarsFromMapClick);
-    connect(sgVars, &QTableWidget::cellChanged, this, [this](int row, int col) {
-        m_grid.setCell(col, row + 1, sgVars->item(row, col)->text().toStdString());
-    });
 }
 
+// What the last step changed in the grid, and only that, is repainted.
 void HexEdSettingsPage::showGrid() {
-    showGridTable(sgVars, m_grid, [](int, int) { return true; });
+    sgVars->publish();
 }
 
 void HexEdSettingsPage::moveTo(GridPosition to) {
-    moveGridTo(sgVars, to);
+    sgVars->moveTo(to);
     sgVars->setFocus();
 }
 
@@ -112,7 +115,7 @@ void HexEdSettingsPage::moveTo(GridPosition to) {
 void HexEdSettingsPage::showFault(const DefinitionFault& fault) {
     m_services.dialogs.message(QString::fromStdString(fault.message()), kErrorTitle,
                                MsgIcon::Error);
-    moveGridTo(sgVars, {fault.column, gridPosition(sgVars).row});
+    sgVars->moveTo({fault.column, sgVars->position().row});
 }
 
 void HexEdSettingsPage::suitempbtnVarsAddClick() {
@@ -123,18 +126,18 @@ void HexEdSettingsPage::suitempbtnVarsAddClick() {
 }
 
 void HexEdSettingsPage::suitempsgVarsKeyPress() {
-    const GridPosition to = EnterInGrid(m_grid, gridPosition(sgVars).row);
+    const GridPosition to = EnterInGrid(m_grid, sgVars->position().row);
     showGrid();
-    moveGridTo(sgVars, to);
+    sgVars->moveTo(to);
     btnVarsSave->setEnabled(true);
 }
 
 void HexEdSettingsPage::suitempbtnVarsDeleteClick() {
-    const int row = gridPosition(sgVars).row;
+    const int row = sgVars->position().row;
     if (!DeleteDefinitionRow(m_grid, row))
         btnVarsSave->setEnabled(false);
     showGrid();
-    moveGridTo(sgVars, {-1, std::min(row, m_grid.lastRow())});
+    sgVars->moveTo({-1, std::min(row, m_grid.lastRow())});
 }
 
 void HexEdSettingsPage::suitempbtnVarsClearClick() {
@@ -169,7 +172,7 @@ void HexEdSettingsPage::suitempbtnVarsLoadClick() {
         return;
     showGrid();
     btnVarsSave->setEnabled(true);
-    moveTo({1, gridPosition(sgVars).row});
+    moveTo({1, sgVars->position().row});
 }
 
 void HexEdSettingsPage::suitempbtnToFetchClick() {

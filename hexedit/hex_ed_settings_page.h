@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/tool_page.h"
+#include "hexedit/grid_view.h"
 #include "hexedit/text_grid.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QWidget>
 
 struct Services;
@@ -23,6 +23,7 @@ public:
     // `list` receives "添加到列表"; without one the button does nothing.
     explicit HexEdSettingsPage(Services& services, ConstantListSink* list = nullptr,
                                QWidget* parent = nullptr);
+    ~HexEdSettingsPage() override;
 
     QWidget* pageWidget() override { return this; }
     QString tabCaption() const override;
@@ -41,7 +42,7 @@ public:
 
     const TextGrid& grid() const { return m_grid; }
 
-    QTableWidget* sgVars = nullptr;
+    GridView* sgVars = nullptr;
     QPushButton* btnVarsAdd = nullptr;
     QPushButton* btnVarsDelete = nullptr;
     QPushButton* btnVarsClear = nullptr;

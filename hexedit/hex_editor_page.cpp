@@ -8,7 +8,7 @@
 #include "hexedit/constant_editor.h"
 #include "hexedit/constant_store.h"
 #include "hexedit/definitions.h"
-#include "hexedit/grid_table.h"
+#include "hexedit/grid_view.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -50,8 +50,11 @@ HexEditorPage::HexEditorPage(Services& services, QWidget* parent)
     showGrid();
 }
 
-// The runner waits for a read that is still filling the buffer.
-HexEditorPage::~HexEditorPage() = default;
+// The grid's view reads m_grid, so it goes before the members do; the runner
+// waits for a read that is still filling the buffer.
+HexEditorPage::~HexEditorPage() {
+    delete sgConstants;
+}
 
 void HexEditorPage::makeFileWork() {
     m_work = std::make_unique<FileWorkRunner>(this);
@@ -77,12 +80,17 @@ void HexEditorPage::createControls() {
     neRomSize = named(new QLineEdit(this), "neRomSize", QRect(80, 8, 90, 24));
     btnConstLoadHex = button(this, "btnConstLoadHex", "加载HEX", QRect(178, 6, 96, 28));
 
-    sgConstants = named(new QTableWidget(this), "sgConstants", QRect(6, 40, 456, 380));
-    setUpGridTable(sgConstants, m_grid, {30, 139, 65, 74, 63, 63});
-    sgConstants->setItemDelegate(
-        new EnterKeyDelegate(this, [this] { suitempsgConstantsKeyPress(); }));
-    sgConstants->installEventFilter(
-        new EnterKeyFilter(this, [this] { suitempsgConstantsKeyPress(); }));
+    // In display mode only the values can be typed over; in definition mode
+    // everything but the radix, which is always decimal.
+    const auto editable = [this](int col, int) {
+        if (col == ConstCol::Display)
+            return false;
+        return !m_fetched || col == ConstCol::Value;
+    };
+    sgConstants = named(new GridView(
+                            m_grid, {30, 139, 65, 74, 63, 63}, editable,
+                            [this] { suitempsgConstantsKeyPress(); }, this),
+                        "sgConstants", QRect(6, 40, 456, 380));
 
     btnConstAdd = button(this, "btnConstAdd", "添加变量", QRect(6, 428, 86, 28));
     btnConstDel = button(this, "btnConstDel", "删除变量", QRect(98, 428, 86, 28));
@@ -140,7 +148,7 @@ void HexEditorPage::connectControls() {
             &HexEditorPage::lvConstantsClick);
     connect(lvConstants, &QTreeWidget::itemDoubleClicked, this,
             &HexEditorPage::lvConstantsDblClick);
-    connect(sgConstants, &QTableWidget::cellChanged, this,
+    connect(sgConstants->gridModel(), &TextGridModel::cellEdited, this,
             &HexEditorPage::suitempsgConstantsSetEditText);
     connect(cbConstantProjects, &QComboBox::currentIndexChanged, this,
             &HexEditorPage::suitempcbConstantProjectsChange);
@@ -193,17 +201,9 @@ std::span<uint8_t> HexEditorPage::rom() {
     return {buffer.data(), buffer.size()};
 }
 
-// In display mode only the values can be typed over; in definition mode
-// everything but the radix, which is always decimal.
+// What the last step changed in the grid, and only that, is repainted.
 void HexEditorPage::showGrid() {
-    m_showingGrid = true;
-    const bool fetched = m_fetched;
-    showGridTable(sgConstants, m_grid, [fetched](int col, int) {
-        if (col == ConstCol::Display)
-            return false;
-        return !fetched || col == ConstCol::Value;
-    });
-    m_showingGrid = false;
+    sgConstants->publish();
 }
 
 void HexEditorPage::showList() {
@@ -226,7 +226,7 @@ void HexEditorPage::showHexFilePanel(const QString& prefix) {
 void HexEditorPage::showFault(const DefinitionFault& fault) {
     m_services.dialogs.message(QString::fromStdString(fault.message()), kErrorTitle,
                                MsgIcon::Error);
-    moveGridTo(sgConstants, {fault.column, gridPosition(sgConstants).row});
+    sgConstants->moveTo({fault.column, sgConstants->position().row});
 }
 
 // Definition mode only, and only when the grid holds something: its rows go
@@ -339,22 +339,22 @@ void HexEditorPage::suitempbtnConstAddClick() {
         return;
     const GridPosition to = AddConstantRow(m_grid);
     showGrid();
-    moveGridTo(sgConstants, to);
+    sgConstants->moveTo(to);
     sgConstants->setFocus();
-    sgConstants->editItem(sgConstants->item(to.row - 1, to.col));
+    sgConstants->editCell(to);
     btnFetch->setEnabled(true);
 }
 
 void HexEditorPage::suitempbtnConstDelClick() {
     if (m_fetched)
         return;
-    const int row = gridPosition(sgConstants).row;
+    const int row = sgConstants->position().row;
     if (!DeleteConstantRow(m_grid, row)) {
         btnFetch->setEnabled(false);
         btnConstApply->setEnabled(false);
     }
     showGrid();
-    moveGridTo(sgConstants, {-1, std::min(row, m_grid.lastRow())});
+    sgConstants->moveTo({-1, std::min(row, m_grid.lastRow())});
 }
 
 void HexEditorPage::suitempbtnConstClearClick() {
@@ -418,12 +418,12 @@ void HexEditorPage::suitempbtnConstApplyClick() {
     case ApplyResult::BadValue:
         m_services.dialogs.message(QString::fromStdString(applied.message), kErrorTitle,
                                    MsgIcon::Error);
-        moveGridTo(sgConstants, {ConstCol::Value, applied.row});
+        sgConstants->moveTo({ConstCol::Value, applied.row});
         return;
     case ApplyResult::OutsideRom:
         m_services.dialogs.message(QString::fromStdString(applied.message), kErrorTitle,
                                    MsgIcon::Error);
-        moveGridTo(sgConstants, {ConstCol::Value, applied.row});
+        sgConstants->moveTo({ConstCol::Value, applied.row});
         return;
     case ApplyResult::BadEntry:
         showBadInputMessage(m_services.dialogs);
@@ -534,25 +534,21 @@ void HexEditorPage::lvConstantsDblClick() {
     const std::string name = utf8(item->text(1));
     for (int row = 1; row < m_grid.rowCount(); ++row) {
         if (m_grid.cell(ConstCol::Name, row) == name) {
-            sgConstants->scrollToItem(sgConstants->item(row - 1, 0),
-                                      QAbstractItemView::PositionAtTop);
+            sgConstants->scrollToTop(row);
             return;
         }
     }
 }
 
 void HexEditorPage::suitempsgConstantsKeyPress() {
-    const EnterStep step = EnterInConstantGrid(m_grid, gridPosition(sgConstants).row, m_fetched);
+    const EnterStep step = EnterInConstantGrid(m_grid, sgConstants->position().row, m_fetched);
     showGrid();
-    moveGridTo(sgConstants, step.to);
+    sgConstants->moveTo(step.to);
     if (step.enableFetch)
         btnFetch->setEnabled(true);
 }
 
-void HexEditorPage::suitempsgConstantsSetEditText(int row, int col) {
-    if (m_showingGrid)
-        return;
-    m_grid.setCell(col, row + 1, utf8(sgConstants->item(row, col)->text()));
+void HexEditorPage::suitempsgConstantsSetEditText(int, int) {
     if (m_fetched) {
         m_modified = true;
         btnConstApply->setEnabled(true);

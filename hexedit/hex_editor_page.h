@@ -4,13 +4,13 @@
 #include "hexedit/constant_list.h"
 #include "hexedit/constant_list_sink.h"
 #include "hexedit/constant_store.h"
+#include "hexedit/grid_view.h"
 #include "hexedit/hex_patch.h"
 #include "hexedit/text_grid.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -59,7 +59,8 @@ public:
     void lvConstantsClick();
     void lvConstantsDblClick();
     void suitempsgConstantsKeyPress();
-    void suitempsgConstantsSetEditText(int row, int col);
+    // A cell typed over by the user (grid coordinates).
+    void suitempsgConstantsSetEditText(int col, int row);
     void suitempcbConstantProjectsChange(int index);
     void suitempedConstantProjectNameChange();
     void suitempsbSaveProjectClick();
@@ -76,7 +77,7 @@ public:
 
     QLineEdit* neRomSize = nullptr;
     QPushButton* btnConstLoadHex = nullptr;
-    QTableWidget* sgConstants = nullptr;
+    GridView* sgConstants = nullptr;
     QPushButton* btnConstAdd = nullptr;
     QPushButton* btnConstDel = nullptr;
     QPushButton* btnConstClear = nullptr;
@@ -127,7 +128,6 @@ private:
     bool m_hexLoaded = false;
     bool m_fetched = false;
     bool m_modified = false;
-    bool m_showingGrid = false;
     int m_lastProjectIndex = 0;
     // A project's constants, waiting for its HEX file to be read.
     std::vector<StoredConstant> m_projectConstants;

@@ -30,9 +30,24 @@ public:
 
     bool isDataRow(int row) const { return row >= 1 && row < rowCount(); }
 
+    // What changed since the last takeChanges(), so that a view repaints only
+    // that: the rows (header included) whose text changed, and whether rows
+    // were removed, after which a row may hold what another row held. Rows
+    // appended are the ones beyond the row count the view knew.
+    struct Changes {
+        int firstRow = -1; // -1: no text changed
+        int lastRow = -1;
+        bool rowsRemoved = false;
+        bool any() const { return firstRow >= 0 || rowsRemoved; }
+    };
+    Changes takeChanges();
+
 private:
+    void changed(int row);
+
     int m_columns;
     std::vector<std::vector<std::string>> m_rows;
+    Changes m_changes;
 };
 
 // A cell text without the blanks and control characters around it, as the

@@ -3,6 +3,7 @@
 #include "app/ini_file.h"
 #include "hexedit/definitions.h"
 #include "hexedit/hex_editor_page.h"
+#include "tests/hexedit/grid_cells.h"
 #include "tests/hexedit/hexedit_test_util.h"
 #include "tests/support/page_fixture.h"
 
@@ -23,10 +24,8 @@ protected:
 
     // Types into a cell as the user leaves it after editing.
     void type(int row, int col, const QString& text) {
-        QTableWidget* grid = page->sgVars;
-        if (grid->rowCount() < row)
-            grid->setRowCount(row);
-        grid->item(row - 1, col)->setText(text);
+        ASSERT_TRUE(typeIntoCell(page->sgVars, row - 1, col, text))
+            << "row " << row << " column " << col << " cannot be typed over";
     }
 
     // Rows named by the user, one after the other, through "添加".
@@ -40,7 +39,7 @@ protected:
     std::vector<std::string> tableRow(int row) {
         std::vector<std::string> cells;
         for (int col = 0; col < page->sgVars->columnCount(); ++col)
-            cells.push_back(page->sgVars->item(row - 1, col)->text().toStdString());
+            cells.push_back(cellText(page->sgVars, row - 1, col).toStdString());
         return cells;
     }
 

@@ -4,6 +4,7 @@
 #include "hexbin/file_work.h"
 #include "hexbin/intel_hex.h"
 #include "hexedit/constant_editor.h"
+#include "tests/hexedit/grid_cells.h"
 #include "tests/hexedit/hexedit_test_util.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/page_fixture.h"
@@ -62,7 +63,8 @@ protected:
     }
 
     void type(int row, int col, const QString& text) {
-        page->sgConstants->item(row - 1, col)->setText(text);
+        ASSERT_TRUE(typeIntoCell(page->sgConstants, row - 1, col, text))
+            << "row " << row << " column " << col << " cannot be typed over";
     }
 
     // One definition typed as the user does: "添加变量" opens the name
@@ -105,7 +107,7 @@ protected:
         EXPECT_TRUE(page->isEnabled());
     }
 
-    QString cell(int row, int col) { return page->sgConstants->item(row - 1, col)->text(); }
+    QString cell(int row, int col) { return cellText(page->sgConstants, row - 1, col); }
 
     std::vector<QString> messages() {
         std::vector<QString> texts;
@@ -167,8 +169,8 @@ TEST_F(HexEditorPageTest, OneByteConstantIsShownEditedSavedAndReadBack) {
     EXPECT_FALSE(page->btnConstAdd->isEnabled());
     EXPECT_TRUE(page->btnConstSave->isEnabled());
     // Only the value can be typed over in display mode.
-    EXPECT_TRUE(page->sgConstants->item(0, ConstCol::Value)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(page->sgConstants->item(0, ConstCol::Name)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(cellEditable(page->sgConstants, 0, ConstCol::Value));
+    EXPECT_FALSE(cellEditable(page->sgConstants, 0, ConstCol::Name));
 
     type(1, ConstCol::Value, QStringLiteral("17"));
     EXPECT_TRUE(page->modified());
@@ -496,6 +498,47 @@ TEST_F(HexEditorPageTest, EntryThatDoesNotConvertEndsTheDisplayThere) {
     EXPECT_EQ(dataRows(page->grid()), (Rows{{"1", "A", "0001", "1", "1", "Dec"}}));
 }
 
+// A value typed into a 4,096-byte array and Enter: the grid hears of the one
+// row typed into and nothing else, so no more than that row is repainted.
+TEST_F(HexEditorPageTest, EnterInALongArrayRepaintsOnlyTheRowTypedInto) {
+    writeSettings("[Constants]\r\nTABLE=0\r\n[TABLE]\r\nAddress=0000\r\nLength=4096\r\n");
+    loadHex(writeHex("in.hex", image(4096, {})));
+    page->btnConstLoad->click();
+    page->btnFetch->click();
+    ASSERT_TRUE(page->fetched());
+    ASSERT_EQ(page->sgConstants->rowCount(), 4097);
+    page->show();
+
+    QAbstractItemModel* model = page->sgConstants->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy layout(model, &QAbstractItemModel::layoutChanged);
+
+    page->sgConstants->setFocus();
+    page->sgConstants->setCurrentCell(2000, ConstCol::Value);
+    page->sgConstants->editCell({ConstCol::Value, 2001});
+    QLineEdit* editor = nullptr;
+    for (auto* open : page->sgConstants->viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible())
+            editor = open;
+    ASSERT_NE(editor, nullptr) << "no cell editor opened";
+    editor->setText(QStringLiteral("77"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    EXPECT_EQ(page->sgConstants->currentRow(), 2001);
+    EXPECT_EQ(cell(2001, ConstCol::Value), QStringLiteral("77"));
+    EXPECT_EQ(page->grid().cell(ConstCol::Value, 2001), "77");
+    EXPECT_TRUE(page->modified());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 2000);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 2000);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(page->sgConstants->rowCount(), 4097);
+}
+
 TEST_F(HexEditorPageTest, SaveAsProjectIsEnabledByTheFirstChangeOfTheName) {
     EXPECT_EQ(page->edConstantProjectName->text(), QStringLiteral("edConstantProjectName"));
     EXPECT_FALSE(page->sbSaveAsProject->isEnabled());
@@ -681,10 +724,11 @@ TEST_F(HexEditorWindowTest, SettingsPageSendsToTheEditorsList) {
     auto* settingsPage = control<QWidget>("tsHexEDSettings");
     ASSERT_TRUE(editor && settingsPage);
     auto* add = settingsPage->findChild<QPushButton*>(QStringLiteral("btnVarsAdd"));
-    auto* grid = settingsPage->findChild<QTableWidget*>(QStringLiteral("sgVars"));
+    auto* grid = settingsPage->findChild<GridView*>(QStringLiteral("sgVars"));
     auto* send = settingsPage->findChild<QPushButton*>(QStringLiteral("btnToFetch"));
+    ASSERT_TRUE(add && grid && send);
     add->click();
-    grid->item(0, 1)->setText(QStringLiteral("K"));
+    ASSERT_TRUE(typeIntoCell(grid, 0, 1, QStringLiteral("K")));
     send->click();
 
     ASSERT_EQ(editor->lvConstants->topLevelItemCount(), 1);
