@@ -130,16 +130,12 @@ DefinitionFault checkDefinition(int row, const std::string& name, const std::str
     return {DefinitionFault::None, row, 0};
 }
 
-namespace {
-
-bool onlyRowUnnamed(const TextGrid& grid) {
-    return grid.dataRowCount() == 1 && !hasText(grid, VarCol::Name, 1);
+bool holdsDefinitions(const TextGrid& grid) {
+    return grid.dataRowCount() > 1 || hasText(grid, VarCol::Name, 1);
 }
 
-} // namespace
-
 DefinitionFault SendDefinitionsToList(const TextGrid& grid, ConstantList& list) {
-    if (onlyRowUnnamed(grid))
+    if (!holdsDefinitions(grid))
         return {};
     ConstantMerge merge(list);
     for (int row = 1; row <= grid.lastRow(); ++row) {
@@ -154,7 +150,7 @@ DefinitionFault SendDefinitionsToList(const TextGrid& grid, ConstantList& list) 
 
 SettingsSave SaveDefinitions(IniFile& ini, const TextGrid& grid) {
     SettingsSave result;
-    if (onlyRowUnnamed(grid)) {
+    if (!holdsDefinitions(grid)) {
         result.kind = SettingsSave::NothingToSave;
         return result;
     }

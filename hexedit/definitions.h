@@ -81,6 +81,10 @@ struct DefinitionFault {
 DefinitionFault checkDefinition(int row, const std::string& name, const std::string& address,
                                 const std::string& length, bool trimName, int lengthColumn);
 
+// False when the grid is one data row without a name: "添加到列表" and "保存"
+// then do nothing.
+bool holdsDefinitions(const TextGrid& grid);
+
 // "添加到列表": each data row from the top is checked (trimmed name) and
 // merged into the list; the first fault stops it, rows before it stay merged.
 // Rows sharing a name: the first of them wins. Nothing happens when the only

@@ -556,6 +556,9 @@ void HexEditorPage::suitempsgConstantsSetEditText(int, int) {
 }
 
 DefinitionFault HexEditorPage::sendDefinitions(const TextGrid& grid) {
+    // A grid of one unnamed row sends nothing, and "读取变量" stays as it is.
+    if (!holdsDefinitions(grid))
+        return {};
     const DefinitionFault fault = SendDefinitionsToList(grid, m_list);
     showList();
     btnFetch->setEnabled(true);

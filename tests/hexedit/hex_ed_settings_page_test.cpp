@@ -196,6 +196,24 @@ TEST_F(HexEdSettingsPageTest, SendToListFillsTheEditorsListUpToAFaultyRow) {
     EXPECT_TRUE(editor->btnFetch->isEnabled());
 }
 
+// A grid of one row without a name sends nothing: the editor's list stays
+// empty and "读取变量" stays disabled.
+TEST_F(HexEdSettingsPageTest, SendToListWithOneUnnamedRowDoesNothing) {
+    for (const char* name : {"", "   "}) {
+        SCOPED_TRACE(std::string("name '") + name + "'");
+        page->btnVarsClear->click();
+        page->btnVarsAdd->click();
+        type(1, VarCol::Name, QString::fromUtf8(name));
+        ASSERT_EQ(page->grid().dataRowCount(), 1);
+
+        page->btnToFetch->click();
+
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_EQ(editor->lvConstants->topLevelItemCount(), 0);
+        EXPECT_FALSE(editor->btnFetch->isEnabled());
+    }
+}
+
 const char* const kIccMap = "Area                     Addr   Size   Decimal Bytes (Attributes)\r\n"
                             "                             lit   0054   0014 =     20. bytes\r\n"
                             "    0054  __lit_start\r\n"
