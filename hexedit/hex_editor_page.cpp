@@ -398,16 +398,23 @@ void HexEditorPage::fetchLoaded() {
     if (m_list.empty())
         return;
     const FetchResult result = FetchConstants(m_list, rom(), m_grid);
-    m_fetched = true;
     showGrid();
+    // An entry from the settings file that does not convert ends the display
+    // there. The rows of the entries before it stay, but the page is in
+    // definition mode, where a row of that name can put the entry right.
+    if (result.kind == FetchResult::BadEntry) {
+        m_fetched = false;
+        btnConstAdd->setEnabled(true);
+        btnConstDel->setEnabled(true);
+        btnConstApply->setEnabled(false);
+        showBadInputMessage(m_services.dialogs);
+        return;
+    }
+    m_fetched = true;
     btnConstAdd->setEnabled(false);
     btnConstDel->setEnabled(false);
     btnConstSave->setEnabled(true);
     btnConstApply->setEnabled(true);
-    // An entry from the settings file that does not convert ends the display
-    // there; the rows of the entries before it stay.
-    if (result.kind == FetchResult::BadEntry)
-        showBadInputMessage(m_services.dialogs);
 }
 
 void HexEditorPage::suitempbtnConstApplyClick() {

@@ -496,6 +496,23 @@ TEST_F(HexEditorPageTest, EntryThatDoesNotConvertEndsTheDisplayThere) {
     EXPECT_EQ(messages(),
               std::vector<QString>{QStringLiteral("程序产生异常！请检查输入数据的合理性！")});
     EXPECT_EQ(dataRows(page->grid()), (Rows{{"1", "A", "0001", "1", "1", "Dec"}}));
+    // The page stays in definition mode, where a row of the entry's name can
+    // put it right.
+    EXPECT_FALSE(page->fetched());
+    EXPECT_TRUE(page->btnConstAdd->isEnabled());
+    EXPECT_TRUE(page->btnConstDel->isEnabled());
+    EXPECT_FALSE(page->btnConstApply->isEnabled());
+    EXPECT_TRUE(cellEditable(page->sgConstants, 0, ConstCol::Name));
+
+    dialogs.clear();
+    define(2, "B", "0002", "1");
+    page->btnFetch->click();
+    EXPECT_TRUE(messages().empty());
+    ASSERT_TRUE(page->fetched());
+    EXPECT_EQ(dataRows(page->grid()), (Rows{{"1", "A", "0001", "1", "1", "Dec"},
+                                            {"2", "B", "0002", "2", "1", "Dec"},
+                                            {"3", "C", "0003", "3", "1", "Dec"}}));
+    EXPECT_TRUE(page->btnConstApply->isEnabled());
 }
 
 // A value typed into a 4,096-byte array and Enter: the grid hears of the one
