@@ -10,7 +10,7 @@ namespace {
 
 // Sections the program keeps its own data in; a constant or project section
 // of the same name would mix with them.
-constexpr std::array<std::string_view, 15> kProgramSections = {
+constexpr std::array<std::string_view, 16> kProgramSections = {
     "Project",
     "Projects",
     "Constants",
@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 15> kProgramSections = {
     "LED7 Graph Patterns",
     "LED14 Graph Patterns",
     "LED16 Graph Patterns",
+    "Serial Ports",
 };
 
 std::string inQuotes(std::string_view s) {

@@ -99,6 +99,8 @@ TEST_F(ConstantStore, ProjectNamesTheFileCannotHoldAreRefusedBeforeWriting) {
         "Constants",
         "LED7 Patterns",
         "Slaver Command List",
+        "Serial Ports",
+        "serial ports",
         "Other Constants",
         "other constants",
         // Its constants section would be the listed project "New Constants".
@@ -118,6 +120,7 @@ TEST_F(ConstantStore, ConstantNamesAreCheckedWithTheirProjectPrefix) {
     const std::string before = "[Projects]\r\nBoard B=\r\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"LED7", "Patterns"}, // LED7 Patterns
+        {"Serial", "Ports"},  // the serial terminal's ports
         {"Board", "B"},       // another project's section
         {"Board", "B Constants"},
         {"P", "Constants"}, // its own names section
@@ -139,6 +142,20 @@ TEST_F(ConstantStore, SavingAProjectUnderItsOwnNameAgainIsAllowed) {
     writeFileBytes(path, "[Projects]\r\nBoard=\r\n[Board]\r\nMaxFlashSize=1\r\n");
     EXPECT_TRUE(SaveProject(ini, "Board", "2", "", ConstantList()).written());
     EXPECT_EQ(ini.readString("Board", "MaxFlashSize"), "2");
+}
+
+// Without a project a constant's section is its bare name.
+TEST_F(ConstantStore, AListConstantNamedLikeAProgramSectionIsRefused) {
+    const std::string before = "[Serial Ports]\r\n0=/dev/ttyUSB0\r\n";
+    for (const char* name : {"Serial Ports", "SERIAL PORTS", "Projects", "Var List"}) {
+        SCOPED_TRACE(name);
+        writeFileBytes(path, before);
+        const StoreResult r =
+            SaveConstantList(ini, listOf({{"", "ok", "0001", "1"}, {"", name, "0002", "1"}}));
+        EXPECT_EQ(r.kind, StoreResult::Refused);
+        EXPECT_NE(r.message.find(name), std::string::npos) << r.message;
+        EXPECT_EQ(readFileBytes(path), before);
+    }
 }
 
 TEST_F(ConstantStore, LineBreaksInValuesAreRefused) {
@@ -189,14 +206,16 @@ TEST_F(ConstantStore, DeleteRemovesSectionsAndKeysAtOnce) {
 
 TEST_F(ConstantStore, DeleteNeverErasesASectionTheProgramKeepsDataIn) {
     writeFileBytes(path, "[Projects]\r\nBoard=\r\n[Board]\r\nMaxFlashSize=1\r\n"
-                         "[Constants]\r\nProjects=0\r\nBoard=1\r\n");
+                         "[Serial Ports]\r\n0=/dev/ttyUSB0\r\n"
+                         "[Constants]\r\nProjects=0\r\nBoard=1\r\nSerial Ports=2\r\n");
     ConstantList list;
     LoadConstantList(ini, list);
-    ASSERT_EQ(list.size(), 2u);
-    ASSERT_TRUE(DeleteListedConstants(ini, list, {0, 1}).written());
+    ASSERT_EQ(list.size(), 3u);
+    ASSERT_TRUE(DeleteListedConstants(ini, list, {0, 1, 2}).written());
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(ini.readSectionPairs("Projects"), (Pairs{{"Board", ""}}));
     EXPECT_EQ(ini.readString("Board", "MaxFlashSize"), "1");
+    EXPECT_EQ(ini.readSectionPairs("Serial Ports"), (Pairs{{"0", "/dev/ttyUSB0"}}));
     EXPECT_TRUE(ini.readSection("Constants").empty());
 }
 
