@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
+#include "app/work_hooks.h"
+
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,19 +12,6 @@ class QSaveFile;
 
 // Whole-file reads and writes in large blocks. HEX and binary images are small
 // next to memory; only the CRCs stream.
-
-// Progress and cancel for file work that runs off the GUI thread. Both may be
-// left empty; the work then simply runs to its end.
-struct WorkHooks {
-    std::function<void(uint64_t done, uint64_t total)> progress;
-    const std::atomic<bool>* cancel = nullptr;
-
-    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
-    void report(uint64_t done, uint64_t total) const {
-        if (progress)
-            progress(done, total);
-    }
-};
 
 enum class FileProblem {
     None,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/code_output.h"
+#include "app/file_work.h"
 #include "app/tool_page.h"
 #include "hexbin/crc.h"
-#include "hexbin/file_work.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "hexedit/hex_editor_page.h"
 
+#include "app/file_work.h"
 #include "app/page_support.h"
 #include "app/services.h"
-#include "hexbin/file_work.h"
 #include "hexbin/hex_image_messages.h"
 #include "hexbin/intel_hex.h"
 #include "hexedit/constant_editor.h"

@@ -1,7 +1,7 @@
 #include "hexedit/hex_editor_page.h"
 
+#include "app/file_work.h"
 #include "app/ini_file.h"
-#include "hexbin/file_work.h"
 #include "hexbin/intel_hex.h"
 #include "hexedit/constant_editor.h"
 #include "tests/hexedit/grid_cells.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hexbin/file_io.h"
+#include "app/work_hooks.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "hexbin/file_work.h"
+#include "app/file_work.h"
 
 #include <QProgressDialog>
 #include <QThread>
