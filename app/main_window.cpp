@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
 #include "app/dialogs.h"
+#include "app/ini_file.h"
 #include "app/page_support.h"
 #include "app/zantrel_application.h"
 #include "calc/color_resistor_page.h"
 #include "calc/rt_calc_page.h"
 #include "hexbin/hex_bin_page.h"
+#include "hexedit/constant_editor.h"
 #include "hexedit/hex_ed_settings_page.h"
 #include "hexedit/hex_editor_page.h"
 #include "led/led_coder_page.h"
@@ -260,12 +262,30 @@ void TfrmMain::writeDefaultSettingsIfMissing() {
         out.write(resource.readAll());
 }
 
+// A missing, zero or unreadable size gives the default. A size no buffer can
+// have (negative, above 16 MiB, or digits beyond 32 bits) is refused with the
+// sizes allowed, and the default is used: it is a bad entry, not a lack of
+// memory, and must not end the program.
 void TfrmMain::readRomSize() {
-    m_state.RomSize = services().settings().readInteger("Project", "MaxFlashSize", 0);
-    if (m_state.RomSize == 0)
-        m_state.RomSize = 32768;
+    constexpr int32_t kDefaultRomSize = 32768;
+    const IniFile ini = services().settings();
+    const std::string text = ini.readString("Project", "MaxFlashSize");
+    int32_t size = ini.readInteger("Project", "MaxFlashSize", 0);
+    const RomSizeText checked =
+        size == 0 ? checkRomSizeText(text) : checkRomSizeText(std::to_string(size));
+    if (checked.kind == RomSizeText::OutOfRange) {
+        m_dialogs.message(QString::fromStdString(romSizeMessage(checked, text)) +
+                              QStringLiteral("\n\"MaxFlashSize\" of section [Project] in the "
+                                             "settings file is not used; the ROM size is %1 "
+                                             "bytes.")
+                                  .arg(kDefaultRomSize),
+                          QStringLiteral("Error"), MsgIcon::Error);
+        size = 0;
+    }
+    m_state.RomSize = size == 0 ? kDefaultRomSize : size;
 }
 
+// The size is one a buffer can have; only the machine can refuse it.
 void TfrmMain::allocateRomImage() {
     if (m_state.RomImage.allocate(m_state.RomSize))
         return;

@@ -1,6 +1,7 @@
 #include "tests/support/main_window_fixture.h"
 
 #include "app/command_line.h"
+#include "hexedit/hex_editor_page.h"
 #include "tests/support/wait_until.h"
 
 #include <QDateTime>
@@ -98,7 +99,8 @@ TEST_F(StartUp, Timer1RewritesTheClock) {
 struct RomSizeCase {
     const char* settings;
     int32_t romSize;
-    bool allocated;
+    // How the refusal starts; null when the size is taken without a word.
+    const char* refused;
 };
 
 void PrintTo(const RomSizeCase& c, std::ostream* os) {
@@ -110,36 +112,54 @@ void PrintTo(const RomSizeCase& c, std::ostream* os) {
 
 class RomSizeTest : public MainWindowTest, public ::testing::WithParamInterface<RomSizeCase> {};
 
+// A size no buffer can have is a bad entry of the settings file: it is
+// refused naming the sizes allowed, the default is used, and the program
+// goes on. "No enough memory. " is for a machine that has none to give.
 TEST_P(RomSizeTest, ComesFromMaxFlashSize) {
-    writeSettings(GetParam().settings);
+    const RomSizeCase& c = GetParam();
+    writeSettings(c.settings);
     TfrmMain& w = start();
-    EXPECT_EQ(w.state().RomSize, GetParam().romSize);
-    EXPECT_EQ(w.state().RomImage.valid(), GetParam().allocated);
-    EXPECT_EQ(w.terminateRequested(), !GetParam().allocated);
-    if (GetParam().allocated) {
+    EXPECT_EQ(w.state().RomSize, c.romSize);
+    EXPECT_TRUE(w.state().RomImage.valid());
+    EXPECT_EQ(w.state().RomImage.size(), static_cast<uint32_t>(c.romSize));
+    EXPECT_FALSE(w.terminateRequested());
+    auto* editor = control<HexEditorPage>("tsHexEditor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->neRomSize->text(), QString::number(c.romSize));
+    if (!c.refused) {
         EXPECT_TRUE(dialogs.shown().empty());
-    } else {
-        ASSERT_EQ(dialogs.shown().size(), 1u);
-        EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("No enough memory. "));
-        EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Error"));
-        EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
-        // Later start-up steps still ran.
-        EXPECT_FALSE(w.statusPanel(4).isEmpty());
-        EXPECT_EQ(w.state().typeList.size(), 7u);
+        return;
     }
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    const QString text = dialogs.shown()[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.refused))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("from 1 to 16777216"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("the ROM size is 32768 bytes"))) << text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
+    // Later start-up steps still ran.
+    EXPECT_FALSE(w.statusPanel(4).isEmpty());
+    EXPECT_EQ(w.state().typeList.size(), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RomSizeTest,
-    ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, true},
-                      RomSizeCase{"[Other]\r\nx=1\r\n", 32768, true}, RomSizeCase{"", 32768, true},
-                      RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, true},
-                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", -1, false},
-                      // The cap: 16 MiB is granted, anything above is refused
-                      // even where the system would promise the memory.
-                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777216\r\n", 16777216, true},
-                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777217\r\n", 16777217, false},
-                      RomSizeCase{"[Project]\r\nMaxFlashSize=0x7FFFFFFF\r\n", 2147483647, false}));
+    ::testing::Values(RomSizeCase{"[Project]\r\nMaxFlashSize=0\r\n", 32768, nullptr},
+                      RomSizeCase{"[Other]\r\nx=1\r\n", 32768, nullptr},
+                      RomSizeCase{"", 32768, nullptr},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=abc\r\n", 32768, nullptr},
+                      RomSizeCase{"[project]\r\nmaxflashsize=0x10000\r\n", 65536, nullptr},
+                      // The cap: 16 MiB is granted, anything above is refused even where the
+                      // system would promise the memory.
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777216\r\n", 16777216, nullptr},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=-1\r\n", 32768,
+                                  "ROM size -1 is out of range."},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=16777217\r\n", 32768,
+                                  "ROM size 16777217 is out of range."},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=0x7FFFFFFF\r\n", 32768,
+                                  "ROM size 0x7FFFFFFF is out of range."},
+                      RomSizeCase{"[Project]\r\nMaxFlashSize=99999999999\r\n", 32768,
+                                  "ROM size 99999999999 is out of range."}));
 
 TEST_F(StartUp, AnUnwritableSettingsFolderStillStartsEverything) {
     // A settings path whose folder cannot be made (a file is in the way):
