@@ -4,6 +4,8 @@
 #include "app/dialogs.h"
 #include "serial/variable_form.h"
 
+#include <algorithm>
+
 namespace {
 
 using controls::make;
@@ -76,8 +78,14 @@ void TfrmVar::FormShow() {
     edVarSeq->setText(QString::fromStdString(view.edVarSeq));
     edVarName->setText(QString::fromStdString(view.edVarName));
     cbVarType->setCurrentIndex(view.cbVarType);
-    edVarOffset->setText(QString::fromStdString(view.edVarOffset));
-    edVarMask->setText(QString::fromStdString(view.edVarMask));
+    // The edits take four and two characters, but an imported offset or
+    // length that is longer is shown whole rather than cut.
+    const QString offset = QString::fromStdString(view.edVarOffset);
+    edVarOffset->setMaxLength(std::max(4, static_cast<int>(offset.size())));
+    edVarOffset->setText(offset);
+    const QString mask = QString::fromStdString(view.edVarMask);
+    edVarMask->setMaxLength(std::max(2, static_cast<int>(mask.size())));
+    edVarMask->setText(mask);
     lMask->setText(QString::fromStdString(view.lMask));
     edVarMask->setEnabled(view.edVarMaskEnabled);
     cbVarRadix->setCurrentIndex(view.cbVarRadix);
@@ -104,7 +112,7 @@ void TfrmVar::btnVarOkClick() {
     input.edVarMask = edVarMask->text().toStdString();
     input.cbVarRadix = cbVarRadix->currentIndex();
     input.cbVarChecked = cbVarChecked->isChecked();
-    const auto result = readVarForm(input);
+    const auto result = readVarForm(input, m_record);
     if (const auto* failure = std::get_if<FormFailure>(&result)) {
         m_dialogs.message(QString::fromStdString(failure->message), QStringLiteral("错误"),
                           MsgIcon::Error);

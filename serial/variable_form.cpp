@@ -14,9 +14,9 @@ const char* const kLengthLabel = "变量长度: ";
 const char* const kMaskLabel = "位掩码(HEX)：";
 const char* const kArrayLabel = "数组长度: ";
 
-std::string twoHexDigits(uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value);
+std::string twoHexDigits(int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
     return text;
 }
 
@@ -62,7 +62,10 @@ VarTypeChoice varTypeSelected(int type) {
     }
 }
 
-std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input) {
+namespace {
+
+std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input,
+                                                      const EditedVariable* shown) {
     EditedVariable record;
     const auto number = tryTextToInt(input.edVarSeq);
     if (!number)
@@ -89,5 +92,23 @@ std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input)
     }
     record.radix = input.cbVarRadix;
     record.monitor = input.cbVarChecked;
+    if (shown) {
+        const VarFormView view = varFormShow(*shown);
+        if (input.edVarOffset == view.edVarOffset)
+            record.offset = shown->offset;
+        if (record.type == shown->type && input.edVarMask == view.edVarMask)
+            record.maskLength = shown->maskLength;
+    }
     return record;
+}
+
+} // namespace
+
+std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input) {
+    return readVarForm(input, nullptr);
+}
+
+std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input,
+                                                      const EditedVariable& shown) {
+    return readVarForm(input, &shown);
 }

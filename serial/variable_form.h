@@ -50,3 +50,8 @@ struct VarFormInput {
 
 // The record, or the first refused step (the dialog stays open).
 std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input);
+// The same for a dialog that showed `shown`: an offset or mask/length whose
+// text is still the one shown (and, for the mask, under the same type) keeps
+// the shown value whole, so imported offsets and lengths are never cut.
+std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input,
+                                                      const EditedVariable& shown);

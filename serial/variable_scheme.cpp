@@ -180,7 +180,7 @@ std::optional<EditedVariable> editedFromLine(const VariableLine& line, const Loo
         record.type == kBitMask ? tryHexTextToInt(line.maskLength) : tryTextToInt(line.maskLength);
     if (!mask)
         return std::nullopt;
-    record.maskLength = static_cast<uint8_t>(*mask);
+    record.maskLength = *mask;
     record.offset = *offset;
     record.monitor = line.checked;
     return record;
@@ -199,8 +199,9 @@ VariableLine lineFromEdited(const EditedVariable& record, const LookupList& type
     line.value = std::move(value);
     line.type = typeList.nameAt(record.type);
     line.offset = offsetText(record.offset);
-    line.maskLength = record.type == kBitMask ? hexDigits(record.maskLength, 2)
-                                              : std::to_string(record.maskLength);
+    line.maskLength = record.type == kBitMask
+                          ? hexDigits(static_cast<uint32_t>(record.maskLength), 2)
+                          : std::to_string(record.maskLength);
     line.radix = radixList.nameAt(record.radix);
     return line;
 }

@@ -44,7 +44,9 @@ struct EditedVariable {
     std::string name;
     int type = 0;
     int32_t offset = 0;
-    uint8_t maskLength = 1;
+    // What came in is held whole (imported lengths may exceed a byte); the
+    // dialog keeps only the low byte of a value typed in.
+    int32_t maskLength = 1;
     int radix = 0;
     bool monitor = true;
     bool operator==(const EditedVariable&) const = default;

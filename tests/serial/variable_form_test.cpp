@@ -109,4 +109,34 @@ TEST(VarForm, OkKeepsTheLowByteAndTheDialogsNameLength) {
     EXPECT_EQ(std::get<EditedVariable>(readVarForm(in)).maskLength, 0xF0);
 }
 
+TEST(VarForm, ImportedOffsetsAndLengthsSurviveShowAndOkUnchanged) {
+    // Map imports give lengths above a byte and offsets of five digits.
+    const EditedVariable records[] = {
+        {0, "a", kArray, 0x60, 100, 0, true},
+        {1, "b", kArray, 0x10004, 300, 0, true},
+        {2, "c", 1, 0x10004, 2, 0, true},
+        {3, "m", kBitMask, 0x12345, 0x1FF, 2, true},
+    };
+    for (const auto& record : records) {
+        const auto view = varFormShow(record);
+        const auto back = readVarForm(inputFrom(view), record);
+        ASSERT_TRUE(std::holds_alternative<EditedVariable>(back)) << record.name;
+        EXPECT_EQ(std::get<EditedVariable>(back), record) << record.name;
+    }
+    EXPECT_EQ(varFormShow(records[1]).edVarOffset, "10004");
+    EXPECT_EQ(varFormShow(records[1]).edVarMask, "300");
+
+    // A length typed anew, or one the type choice replaced, keeps its low byte.
+    auto in = inputFrom(varFormShow(records[1]));
+    in.edVarMask = "301";
+    EXPECT_EQ(std::get<EditedVariable>(readVarForm(in, records[1])).maskLength, 301 % 256);
+    in.edVarMask = "300";
+    in.cbVarType = 1;
+    EXPECT_EQ(std::get<EditedVariable>(readVarForm(in, records[1])).maskLength, 0x300 % 256);
+    // A changed offset is read as typed.
+    in = inputFrom(varFormShow(records[1]));
+    in.edVarOffset = "20004";
+    EXPECT_EQ(std::get<EditedVariable>(readVarForm(in, records[1])).offset, 0x20004);
+}
+
 } // namespace
