@@ -14,7 +14,37 @@ const std::string kSlaveCount = "Slaver Command Count";
 const std::string kSlaveList = "Slaver Command List";
 const std::string kCount = "Count";
 
+std::string inQuotes(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
 } // namespace
+
+std::optional<std::string> slaveCommandProblem(const std::vector<SlaveAnswerRow>& rows,
+                                               size_t index) {
+    const std::string& command = rows.at(index).command;
+    if (command.empty())
+        return std::nullopt;
+    if (command.find_first_of("=\r\n") != std::string::npos || command.front() == ';' ||
+        command.front() == '[' || trimBlanks(command).size() != command.size())
+        return "Command " + inQuotes(command) +
+               " cannot be kept in the settings file: commands may not contain \"=\" or a "
+               "line break, start with \";\" or \"[\", nor begin or end with a blank.";
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i != index && rows[i].command != command && equalsIgnoreCase(rows[i].command, command))
+            return "Commands " + inQuotes(rows[std::min(i, index)].command) + " and " +
+                   inQuotes(rows[std::max(i, index)].command) +
+                   " would share one key of the settings file, which ignores letter case; "
+                   "change one of them.";
+    return std::nullopt;
+}
+
+std::optional<std::string> slaveCommandsProblem(const std::vector<SlaveAnswerRow>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (auto problem = slaveCommandProblem(rows, i))
+            return problem;
+    return std::nullopt;
+}
 
 std::optional<size_t> nextMasterCommand(const std::vector<bool>& checked,
                                         std::optional<size_t> selected) {

@@ -51,6 +51,16 @@ private:
     bool m_answered = false;
 };
 
+// Why the command of answer row `index` cannot be a key of the settings file
+// (it would come back changed or not at all): it holds "=" or a line break,
+// starts with ";" or "[", begins or ends with a blank or tab, or differs only
+// in letter case from the command of another row. Empty commands are never
+// saved and pass; rows spelled exactly alike collapse into one key on saving.
+std::optional<std::string> slaveCommandProblem(const std::vector<SlaveAnswerRow>& rows,
+                                               size_t index);
+// The problem of the first row that has one.
+std::optional<std::string> slaveCommandsProblem(const std::vector<SlaveAnswerRow>& rows);
+
 // Saves both sets. An empty set writes nothing, so what was saved before
 // stays. A non-empty answer table replaces the answer section with its rows
 // (rows deleted in the table stay deleted); rows with the same command

@@ -422,6 +422,8 @@ void SerialTerminalPage::vleInteractiveClick() {
 
 void SerialTerminalPage::sbInterAddClick() {
     if (!cbMaster->isChecked()) {
+        if (refuseUnstorableSlaveCommand())
+            return;
         vleInteractive->insertRow(vleInteractive->rowCount());
         return;
     }
@@ -497,7 +499,23 @@ void SerialTerminalPage::setSlaveRows(const std::vector<SlaveAnswerRow>& rows) {
     }
 }
 
+bool SerialTerminalPage::refuseUnstorableSlaveCommand() {
+    const std::vector<SlaveAnswerRow> rows = slaveRows();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (const auto problem = slaveCommandProblem(rows, r)) {
+            error(qs(*problem));
+            vleInteractive->setCurrentCell(static_cast<int>(r), 0);
+            vleInteractive->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 void SerialTerminalPage::sbInterSaveClick() {
+    // Nothing is written while an answer command would come back changed.
+    if (refuseUnstorableSlaveCommand())
+        return;
     std::vector<std::string> commands;
     for (int i = 0; i < clbInteractive->count(); ++i)
         commands.push_back(clbInteractive->item(i)->text().toStdString());

@@ -221,6 +221,9 @@ private:
     void masterStep();
     void plainDataStates();
     std::vector<SlaveAnswerRow> slaveRows() const;
+    // Shows why an answer command cannot be saved and makes its row current;
+    // false when every command can be.
+    bool refuseUnstorableSlaveCommand();
     void setSlaveRows(const std::vector<SlaveAnswerRow>& rows);
     // The list view shows m_vars; rows match by index.
     void showVariables();

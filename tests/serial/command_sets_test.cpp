@@ -192,4 +192,37 @@ TEST(CommandSetsFile, AnswerTableIsRestoredOnlyWithAPositiveCount) {
     EXPECT_EQ(readMasterCommands(IniFile(path)), (std::vector<std::string>{"", "B", ""}));
 }
 
+TEST(CommandSetsFile, AnswerCommandsTheFileCannotHoldAreRefused) {
+    const std::string kHolds =
+        " cannot be kept in the settings file: commands may not contain \"=\" or a line break, "
+        "start with \";\" or \"[\", nor begin or end with a blank.";
+    struct Case {
+        std::string command;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"AT+BAUD=9600", "Command \"AT+BAUD=9600\"" + kHolds},
+        {";comment", "Command \";comment\"" + kHolds},
+        {"[tag]", "Command \"[tag]\"" + kHolds},
+        {" AT", "Command \" AT\"" + kHolds},
+        {"AT ", "Command \"AT \"" + kHolds},
+        {"AT\t", "Command \"AT\t\"" + kHolds},
+        {"A\nB", "Command \"A\nB\"" + kHolds},
+        {"A\rB", "Command \"A\rB\"" + kHolds},
+        {"ok", "Commands \"OK\" and \"ok\" would share one key of the settings file, which "
+               "ignores letter case; change one of them."},
+    };
+    for (const auto& c : cases) {
+        const std::vector<SlaveAnswerRow> rows{{"OK", "1"}, {c.command, "2"}};
+        EXPECT_EQ(slaveCommandProblem(rows, 1), c.message) << c.command;
+        EXPECT_EQ(slaveCommandsProblem(rows), c.message) << c.command;
+    }
+    // Commands the file holds as typed pass; so do empty ones (never saved) and
+    // the same spelling twice (one key, as saving documents).
+    for (const std::string command : {"AT+BAUD?", "a;b", "a[b]", "A B", "", "OK", "5A A5"}) {
+        const std::vector<SlaveAnswerRow> rows{{"OK", "1"}, {command, "2"}};
+        EXPECT_EQ(slaveCommandsProblem(rows), std::nullopt) << command;
+    }
+}
+
 } // namespace

@@ -829,4 +829,73 @@ TEST_F(SerialAnalysisPageTest, MapImportAddsTheRamVariables) {
     EXPECT_EQ(page->lvCOMVars->topLevelItemCount(), 3);
 }
 
+TEST_F(SerialAnalysisPageTest, ImportedLengthsAndOffsetsSurviveEditWithOkUnchanged) {
+    build();
+    const std::string map = "00000060  __bss_start\r\n"
+                            "00000060  _a\r\n" // 100 bytes
+                            "000000C4  _b\r\n" // 300 bytes
+                            "000001F0  _pad\r\n"
+                            "00010004  _c\r\n" // int at a five-digit offset
+                            "00010006  __bss_end\r\n";
+    const std::string path = dir.file("big.map");
+    writeFileBytes(path, map);
+    dialogs.answerOpen(QString::fromStdString(path));
+    page->btnReadMap->click();
+    ASSERT_EQ(page->lvCOMVars->topLevelItemCount(), 4);
+    const QStringList expected[] = {
+        {"0", "a", "0", "Array/Struct", "0060", "100", "Hex"},
+        {"1", "b", "0", "Array/Struct", "00C4", "300", "Hex"},
+        {"3", "c", "0", "int", "10004", "2", "Hex"},
+    };
+    const int rows[] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(row(rows[i]), expected[i]);
+        page->lvCOMVars->clearSelection();
+        page->lvCOMVars->topLevelItem(rows[i])->setSelected(true);
+        dialogSteps.push_back([&, i](TfrmVar& d) {
+            EXPECT_EQ(d.edVarOffset->text(), expected[i][4]);
+            EXPECT_EQ(d.edVarMask->text(), expected[i][5]);
+            d.btnVarOk->click();
+        });
+        page->btnEditVars->click();
+        EXPECT_TRUE(dialogSteps.empty());
+        EXPECT_EQ(row(rows[i]), expected[i]);
+    }
+}
+
+TEST_F(SerialAnalysisPageTest, AnswerCommandsTheFileCannotHoldAreRefused) {
+    const std::string before = "[Slaver Command Count]\r\nCount=1\r\n"
+                               "[Slaver Command List]\r\nAA=BB\r\n";
+    writeFileBytes(state.settingsPath, before);
+    build();
+    page->cbInteractive->click();
+    page->cbMaster->click();
+    const int rowsBefore = page->vleInteractive->rowCount();
+    ASSERT_GE(rowsBefore, 1);
+    page->vleInteractive->setItem(rowsBefore - 1, 0, new QTableWidgetItem("AT+BAUD=9600"));
+    page->vleInteractive->setItem(rowsBefore - 1, 1, new QTableWidgetItem("OK"));
+    const QString message = QStringLiteral(
+        "Command \"AT+BAUD=9600\" cannot be kept in the settings file: commands may not contain "
+        "\"=\" or a line break, start with \";\" or \"[\", nor begin or end with a blank.");
+
+    page->sbInterAdd->click();
+    expectMessage(message, page->vleInteractive);
+    EXPECT_EQ(page->vleInteractive->rowCount(), rowsBefore);
+    EXPECT_EQ(page->vleInteractive->currentRow(), rowsBefore - 1);
+    EXPECT_EQ(page->vleInteractive->item(rowsBefore - 1, 0)->text(), "AT+BAUD=9600");
+
+    page->sbInterSave->click();
+    expectMessage(message, page->vleInteractive);
+    EXPECT_EQ(readFileBytes(state.settingsPath), before);
+
+    // Once the command is one the file holds, both go ahead.
+    page->vleInteractive->item(rowsBefore - 1, 0)->setText("AT+BAUD?");
+    page->sbInterAdd->click();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(page->vleInteractive->rowCount(), rowsBefore + 1);
+    page->sbInterSave->click();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(IniFile(state.settingsPath).readString("Slaver Command List", "AT+BAUD?"), "OK");
+}
+
 } // namespace
