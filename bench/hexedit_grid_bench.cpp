@@ -33,7 +33,9 @@ namespace {
 
 constexpr int kValueColumn = 3;
 
-// Runs the event loop until `done` holds; false after `limitMs`.
+// Runs the event loop until `done` holds; false after `limitMs`. Unlike the
+// tests' waitUntil it never sleeps, so the time to a paint is not rounded up
+// by a sleep after it.
 bool runUntil(const std::function<bool()>& done, int limitMs) {
     QElapsedTimer waited;
     waited.start();
