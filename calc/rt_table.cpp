@@ -185,6 +185,79 @@ std::variant<std::vector<RtRecord>, RtFileError> readRtDataFile(const std::strin
     return records;
 }
 
+namespace {
+
+// The fields of one CSV line; quotes removed, nothing trimmed.
+std::vector<std::string> csvFields(std::string_view line, char separator) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"')
+                fields.back() += c;
+            else if (i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+bool semicolonOutsideQuotes(std::string_view line) {
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ';' && !quoted)
+            return true;
+        else if (c == ',' && !quoted)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+RtCsvResult readRtCsvText(std::string_view text) {
+    RtCsvResult result;
+    char separator = 0;
+    bool first = true;
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (isBlankText(line))
+            continue;
+        if (separator == 0)
+            separator = semicolonOutsideQuotes(line) ? ';' : ',';
+        const std::vector<std::string> fields = csvFields(line, separator);
+        if (fields.size() < 2) {
+            result.badLine = lineNumber;
+            return result;
+        }
+        const bool header = first && !(parseCell(fields[0]) && parseCell(fields[1]));
+        first = false;
+        if (!header)
+            result.records.push_back({fields[0], fields[1]});
+    }
+    return result;
+}
+
 void loadRtRecords(RtTable& table, const std::vector<RtRecord>& records) {
     int row = 1;
     for (const RtRecord& record : records) {

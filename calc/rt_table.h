@@ -91,6 +91,21 @@ struct RtFileError {
 // failing disk) is an error, not an empty table.
 std::variant<std::vector<RtRecord>, RtFileError> readRtDataFile(const std::string& path);
 
+// A table exported as CSV: fields separated by commas, or by semicolons when
+// the first line that holds anything has a semicolon outside quotes; a field
+// may stand in double quotes, a doubled quote inside standing for one. The
+// first two fields of a line are the temperature and the resistance, the rest
+// are ignored. Lines end at LF, a CR before it is dropped. Blank lines are
+// skipped, and so is a first line whose two fields are not both numbers (a
+// header). Any other line is kept as it stands, so that a bad number is
+// reported where the table is computed; a line of one field is refused, with
+// its number in `badLine`.
+struct RtCsvResult {
+    std::vector<RtRecord> records;
+    size_t badLine = 0; // 1-based; 0 when every line was taken
+};
+RtCsvResult readRtCsvText(std::string_view text);
+
 // Writes the records over rows 1, 2, ... without erasing later rows, keeping
 // one empty-looking row after the last record visible.
 void loadRtRecords(RtTable& table, const std::vector<RtRecord>& records);

@@ -168,13 +168,15 @@ HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,
         result.error = HexImageError::Cancelled;
         return result;
     }
-    OutputFile copy(binCopyPath);
-    if (!(copy.open() && copy.write(std::span<const uint8_t>(work).first(read.loadedLength)) &&
-          copy.commit())) {
-        result.error = HexImageError::OpenBin;
-        result.failedPath = binCopyPath;
-        result.failure = copy.failure();
-        return result;
+    if (!binCopyPath.empty()) {
+        OutputFile copy(binCopyPath);
+        if (!(copy.open() && copy.write(std::span<const uint8_t>(work).first(read.loadedLength)) &&
+              copy.commit())) {
+            result.error = HexImageError::OpenBin;
+            result.failedPath = binCopyPath;
+            result.failure = copy.failure();
+            return result;
+        }
     }
     std::copy(work.begin(), work.end(), image.begin());
     if (options.keepText)

@@ -174,7 +174,8 @@ struct HexImageOptions {
 };
 
 // Reads the HEX file `path` into `image` and leaves a copy of the loaded bytes
-// in `binCopyPath` ("BinData.bin" in the working directory by default). When
+// in `binCopyPath` ("BinData.bin" in the working directory by default; an
+// empty path leaves no copy, for callers that must not touch the folder). When
 // the HEX file cannot be read, or the copy cannot be written, the result says
 // so; the image is untouched when the HEX file could not be read.
 HexImageResult ReadHexImage(const std::string& path, std::span<uint8_t> image,

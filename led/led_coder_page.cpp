@@ -605,11 +605,7 @@ void LedCoderPage::encodeTable() {
         o.output.hexMarker = edHex->text().trimmed().toStdString();
         o.output.markerPlace = rbPre->isChecked() ? MarkerPlace::Prefix : MarkerPlace::Postfix;
     }
-    const auto lines = ::encodeTable(o, *masks, vleLEDCodec->rows());
-    QStringList text;
-    for (const std::string& line : lines)
-        text << qs(line);
-    mLEDCode->setPlainText(text.join(QLatin1Char('\n')));
+    mLEDCode->setPlainText(qs(ledCodeText(::encodeTable(o, *masks, vleLEDCodec->rows()))));
 }
 
 void LedCoderPage::showLedHelp() {

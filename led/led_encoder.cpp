@@ -237,3 +237,13 @@ std::vector<std::string> encodeTable(const EncodeOptions& options,
     out.line(" ");
     return out.take();
 }
+
+std::string ledCodeText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines[i];
+    }
+    return text;
+}

@@ -43,3 +43,6 @@ bool glyphListIsSource(const std::vector<ValueRow>& rows);
 std::vector<std::string> encodeTable(const EncodeOptions& options,
                                      const std::vector<uint16_t>& masks,
                                      const std::vector<ValueRow>& glyphRows);
+
+// The result memo's text: the lines joined by line feeds, none after the last.
+std::string ledCodeText(const std::vector<std::string>& lines);

@@ -378,4 +378,36 @@ TEST(WriteDat, AFailedWriteLeavesTheOldFileAsItWas) {
     EXPECT_THAT(filesIn(dir.path()), ElementsAre("out.dat")) << "no temporary file left";
 }
 
+struct CsvCase {
+    const char* name;
+    std::string text;
+    std::vector<RtRecord> records;
+    size_t badLine;
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RtCsv : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(RtCsv, Records) {
+    const RtCsvResult r = readRtCsvText(GetParam().text);
+    EXPECT_EQ(r.records, GetParam().records);
+    EXPECT_EQ(r.badLine, GetParam().badLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtCsv,
+    ::testing::Values(
+        CsvCase{"HeaderSkippedOnlyFirst", "T,R\r\n25,10\r\nT,R\r\n", {{"25", "10"}, {"T", "R"}}, 0},
+        CsvCase{"FirstLineOfNumbersIsData", "25,10\n26,9.6", {{"25", "10"}, {"26", "9.6"}}, 0},
+        CsvCase{"SemicolonsWhenTheFirstLineHasThem", "a;b\n25;10,5\n", {{"25", "10,5"}}, 0},
+        CsvCase{"CommaBeforeSemicolonMeansCommas", "T,\"R;k\"\n25,\"1;2\"\n", {{"25", "1;2"}}, 0},
+        CsvCase{"QuotesAndDoubledQuotes", "T,R\n\"25\",\"a\"\"b\",\"x,y\"\n", {{"25", "a\"b"}}, 0},
+        CsvCase{"BlankLinesAndExtraFieldsIgnored", "\r\n \n25,10,note,more\n", {{"25", "10"}}, 0},
+        CsvCase{"FieldsKeptUntrimmed", "25 , 10\n", {{"25 ", " 10"}}, 0},
+        CsvCase{"OneFieldIsRefusedWithItsLine", "T,R\n25,10\n\n26\n27,9\n", {{"25", "10"}}, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
