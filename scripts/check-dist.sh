@@ -2,7 +2,8 @@
 # Checks what an installed Zantrel brings: the desktop entry and the AppStream
 # data pass their validators; the Debian package installs with apt-get, starts
 # offscreen in a fresh home and writes its settings to ~/.config/zantrel,
-# answers --version, and removes cleanly. apt-get runs as root (through sudo
+# answers --version, brings zantrel-cli (working without a display, without
+# Qt Gui, with its manual page and bash completion), and removes cleanly. apt-get runs as root (through sudo
 # when not root).
 #
 #   scripts/check-dist.sh              package a Release build of the programs
@@ -42,7 +43,7 @@ else
     out=$build/package
     rm -f "$out"/zantrel_*.deb
     # Everything the package holds; already built by the build's own stage.
-    targets=(zantrel zantrel-devsim zantrel_dist_files)
+    targets=(zantrel zantrel-cli zantrel-devsim zantrel_dist_files)
     grep -q '^build zantrel-portmond:' "$build/build.ninja" && targets+=(zantrel-portmond)
     cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
     cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
@@ -53,8 +54,10 @@ deb=${debs[0]}
 echo "$deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Maintainer
 contents=$(dpkg-deb --contents "$deb")
-for f in usr/bin/zantrel usr/bin/zantrel-devsim usr/share/applications/zantrel.desktop \
-    usr/share/metainfo/org.zantrel.Zantrel.metainfo.xml usr/share/man/man1/zantrel.1.gz \
+for f in usr/bin/zantrel usr/bin/zantrel-cli usr/bin/zantrel-devsim \
+    usr/share/applications/zantrel.desktop usr/share/metainfo/org.zantrel.Zantrel.metainfo.xml \
+    usr/share/man/man1/zantrel.1.gz usr/share/man/man1/zantrel-cli.1.gz \
+    usr/share/bash-completion/completions/zantrel-cli \
     usr/share/icons/hicolor/scalable/apps/zantrel.svg \
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zantrel.png; do
     grep -q " \./$f\$" <<<"$contents" || fail "$f missing from the package"
@@ -76,6 +79,21 @@ file /usr/share/icons/hicolor/48x48/apps/zantrel.png | grep -q 'PNG image data, 
     fail "the 48x48 icon is not a 48x48 PNG"
 got=$(/usr/bin/zantrel --version)
 [ "$got" = "zantrel $version" ] || fail "--version printed '$got', expected 'zantrel $version'"
+
+# The command-line tools work without a display and load no GUI library.
+got=$(/usr/bin/zantrel-cli --version)
+[ "$got" = "zantrel-cli $version" ] || fail "zantrel-cli --version printed '$got'"
+printf 123456789 >"$home/check.txt"
+got=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/zantrel-cli crc --all "$home/check.txt")
+[ "$got" = "ccitt 31C3  $home/check.txt
+crc16 FEE8  $home/check.txt
+crc32 CBF43926  $home/check.txt" ] || fail "zantrel-cli crc --all printed '$got'"
+! ldd /usr/bin/zantrel-cli | grep -Eq 'libQt6(Gui|Widgets)' || fail "zantrel-cli loads Qt Gui"
+man -l /usr/share/man/man1/zantrel-cli.1.gz >/dev/null 2>&1 ||
+    zcat /usr/share/man/man1/zantrel-cli.1.gz | grep -q '^\.TH ZANTREL-CLI 1' ||
+    fail "the zantrel-cli manual page does not read"
+bash -c 'source /usr/share/bash-completion/completions/zantrel-cli && complete -p zantrel-cli' \
+    >/dev/null || fail "the bash completion of zantrel-cli does not load"
 
 # A fresh user: no settings anywhere yet. The program runs until timeout ends it.
 status=0
