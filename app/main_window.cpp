@@ -119,6 +119,7 @@ TfrmMain::TfrmMain(const MainWindowOptions& options, QWidget* parent)
         m_ports = m_ownPorts.get();
     }
     m_state.settingsPath = options.settingsPath;
+    m_language = options.language;
     m_services = std::make_unique<Services>(Services{m_dialogs, m_state, *this});
     createControls();
     FormCreate();
@@ -154,11 +155,31 @@ void TfrmMain::createControls() {
 
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(0, 0, 785, 465);
+    Memo1->setGeometry(0, 0, 785, 437);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(QString::fromUtf8(kAboutText) + QStringLiteral("\n本次使用的设置文件：") +
                         QString::fromStdString(m_state.settingsPath));
+
+    lblLanguage = new QLabel(tr("界面语言："), TabSheet1);
+    lblLanguage->setObjectName(QStringLiteral("lblLanguage"));
+    lblLanguage->setGeometry(8, 442, 96, 18);
+    lblLanguage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cbLanguage = new QComboBox(TabSheet1);
+    cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
+    cbLanguage->setGeometry(108, 440, 110, 22);
+    // Each language by its own name, whatever the interface shows now.
+    cbLanguage->addItem(QStringLiteral("中文"),
+                        QString::fromLatin1(languageCode(UiLanguage::Chinese)));
+    cbLanguage->addItem(QStringLiteral("English"),
+                        QString::fromLatin1(languageCode(UiLanguage::English)));
+    const std::optional<UiLanguage> stored =
+        languageFromCode(m_services->settings().readString(kLanguageSection, kLanguageKey));
+    cbLanguage->setCurrentIndex(stored.value_or(m_language) == UiLanguage::Chinese ? 0 : 1);
+    connect(cbLanguage, &QComboBox::activated, this, &TfrmMain::cbLanguageChange);
+    lblLanguageNote = new QLabel(tr("更改在下次启动时生效。"), TabSheet1);
+    lblLanguageNote->setObjectName(QStringLiteral("lblLanguageNote"));
+    lblLanguageNote->setGeometry(226, 442, 400, 18);
 
     pcToolSet->setCurrentWidget(TabSheet1);
     connect(pcToolSet, &QTabWidget::currentChanged, this, &TfrmMain::pageChanged);
@@ -185,6 +206,16 @@ void TfrmMain::createControls() {
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
+}
+
+void TfrmMain::cbLanguageChange() {
+    const QString code = cbLanguage->currentData().toString();
+    try {
+        m_services->settings().writeString(kLanguageSection, kLanguageKey, code.toStdString());
+    } catch (const IniWriteError& e) {
+        showFileError(m_dialogs, QString::fromStdString(e.path()),
+                      QString::fromStdString(e.reason()));
+    }
 }
 
 // The tool pages, in tab order.
