@@ -25,11 +25,17 @@
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
-const QString kRxZero = QStringLiteral("接收: 0");
-const QString kTxZero = QStringLiteral("发送: 0");
-const QString kClosed = QStringLiteral("关闭");
+QString rxZeroText() {
+    return QCoreApplication::translate("TfrmMain", "接收: 0");
+}
+QString txZeroText() {
+    return QCoreApplication::translate("TfrmMain", "发送: 0");
+}
+QString closedText() {
+    return QCoreApplication::translate("TfrmMain", "关闭");
+}
 
-const char* const kAboutText = R"(Zantrel —— 单片机开发小工具集
+const char* const kAboutText = QT_TRANSLATE_NOOP("TfrmMain", R"(Zantrel —— 单片机开发小工具集
 
 Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或手算的几件小事，收进了一个窗口。程序不写注册表，所有设置都保存在 zantrel.INI 一个文件里：程序所在的文件夹可写时，它就在程序旁边，连同程序拷走即可使用；程序装在系统目录（如 /usr/bin）时，它在 ~/.config/zantrel/zantrel.INI（设了 XDG_CONFIG_HOME 时在其下的 zantrel 文件夹）；用 --settings 文件名 启动时就用那个文件。
 
@@ -74,7 +80,7 @@ Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或
   · 在地址上命名常量和变量，可手工输入，也可从 map 文件读取；
   · 以十进制查看和修改其字节，修改结果写回 Intel HEX 文件；
   · 适用于程序文件和 EEPROM 文件，变量定义可保存为工程。
-)";
+)");
 
 // Passes on panels 1 to 3 only, so that a page can show the terminal's
 // counters and port state under its own title.
@@ -151,14 +157,14 @@ void TfrmMain::createControls() {
     createPages();
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    pcToolSet->addTab(TabSheet1, QStringLiteral("关于"));
+    pcToolSet->addTab(TabSheet1, tr("关于"));
 
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(0, 0, 785, 437);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(QString::fromUtf8(kAboutText) + QStringLiteral("\n本次使用的设置文件：") +
+    Memo1->setPlainText(tr(kAboutText) + tr("\n本次使用的设置文件：") +
                         QString::fromStdString(m_state.settingsPath));
 
     lblLanguage = new QLabel(tr("界面语言："), TabSheet1);
@@ -187,12 +193,12 @@ void TfrmMain::createControls() {
     sbBar1 = new StatusBar(client);
     sbBar1->setObjectName(QStringLiteral("sbBar1"));
     sbBar1->setGeometry(0, 499, 705, 24);
-    sbBar1->setPanelText(0, QStringLiteral("Zantrel之---串口调试"));
-    sbBar1->setPanelText(1, kRxZero);
-    sbBar1->setPanelText(2, kTxZero);
-    sbBar1->setPanelText(3, kClosed);
+    sbBar1->setPanelText(0, tr("Zantrel之---串口调试"));
+    sbBar1->setPanelText(1, rxZeroText());
+    sbBar1->setPanelText(2, txZeroText());
+    sbBar1->setPanelText(3, closedText());
 
-    btnExit = new QPushButton(QStringLiteral("退出"), client);
+    btnExit = new QPushButton(tr("退出"), client);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setGeometry(720, 500, 57, 22);
     connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);

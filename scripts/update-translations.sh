@@ -20,4 +20,4 @@ for f in app calc led hexbin serial portmon hexedit symbols cli tools; do
 done
 "$lupdate" -silent -no-obsolete -locations none -source-language zh_CN -target-language en \
     -extensions cpp,h "${folders[@]}" \
-    -ts "$ts"
+    -ts "$ts" 2> >(grep -v -e "Ignoring definition of undeclared" -e "Qualifying with unknown" >&2)
