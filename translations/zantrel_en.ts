@@ -153,11 +153,11 @@ Other types: 0.05 0.125 0.25 0.5 1 2 5 10 25 50 100
     </message>
     <message>
         <source>四环</source>
-        <translation>4 bands</translation>
+        <translation>4-band</translation>
     </message>
     <message>
         <source>五环</source>
-        <translation>5 bands</translation>
+        <translation>5-band</translation>
     </message>
     <message>
         <source>电阻小常识</source>
@@ -223,7 +223,7 @@ Other types: 0.05 0.125 0.25 0.5 1 2 5 10 25 50 100
     </message>
     <message>
         <source>添加到尾部</source>
-        <translation>Append at end</translation>
+        <translation>Append</translation>
     </message>
     <message>
         <source>暂不提供</source>
@@ -491,7 +491,7 @@ This page&apos;s conversions and comparison handle record types 00 and 01 only, 
     </message>
     <message>
         <source>单击LED设置</source>
-        <translation>Clicking the LED sets</translation>
+        <translation>Clicking sets</translation>
     </message>
     <message>
         <source>图形方案</source>
@@ -959,9 +959,9 @@ Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或
   · 以十进制查看和修改其字节，修改结果写回 Intel HEX 文件；
   · 适用于程序文件和 EEPROM 文件，变量定义可保存为工程。
 </source>
-        <translation>Zantrel —— a toolbox for microcontroller firmware
+        <translation>Zantrel — a toolbox for microcontroller firmware
 
-Zantrel gathers in one window the small jobs of firmware development that come up every day and otherwise mean hunting for a tool or working by hand. It writes no registry: every setting is kept in one file, zantrel.INI. When the program&apos;s folder is writable the file sits beside the program, so both can be copied elsewhere and used there; when the program is installed in a system folder (such as /usr/bin) it is ~/.config/zantrel/zantrel.INI (the zantrel folder under XDG_CONFIG_HOME when that is set); started with --settings FILE, it uses that file.
+Zantrel gathers in one window the small jobs of firmware development that come up every day and otherwise mean hunting for a tool or working by hand. Every setting is kept in one file, zantrel.INI. When the program&apos;s folder is writable the file sits beside the program, so both can be copied elsewhere and used there; when the program is installed in a system folder (such as /usr/bin) it is ~/.config/zantrel/zantrel.INI (the zantrel folder under XDG_CONFIG_HOME when that is set); started with --settings FILE, it uses that file.
 
 1. ADC tables (R-T Table)
   · From a thermistor&apos;s temperature/resistance table, computes the ADC values firmware looks up;
