@@ -196,6 +196,41 @@ Other types: 0.05 0.125 0.25 0.5 1 2 5 10 25 50 100
     </message>
 </context>
 <context>
+    <name>GridHeaders</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>地址/偏移</source>
+        <translation>Addr/Offset</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>内存</source>
+        <translation>Memory</translation>
+    </message>
+</context>
+<context>
     <name>HexBinPage</name>
     <message>
         <source>错误</source>
@@ -438,6 +473,144 @@ sets the segment base to 3000H, so the data after it is stored from 30000H on.
 
 This page&apos;s conversions and comparison handle record types 00 and 01 only, that is programs within 64 KB; any other record type is reported as &quot;Unknown HEX file format&quot;. The HEX files it writes have 16 data bytes per line and end with :00000001FF.
 </translation>
+    </message>
+</context>
+<context>
+    <name>HexEdSettingsPage</name>
+    <message>
+        <source>HEX 变量设置</source>
+        <translation>HEX Settings</translation>
+    </message>
+    <message>
+        <source>Zantrel之---HEX 变量设置</source>
+        <translation>Zantrel --- HEX Constant Settings</translation>
+    </message>
+    <message>
+        <source>Map文件</source>
+        <translation>Map file</translation>
+    </message>
+    <message>
+        <source>所有变量</source>
+        <translation>All variables</translation>
+    </message>
+    <message>
+        <source>仅显示的变量</source>
+        <translation>Shown only</translation>
+    </message>
+    <message>
+        <source>生成Map的编译器</source>
+        <translation>Map from compiler</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>载入</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>添加到列表</source>
+        <translation>Add to list</translation>
+    </message>
+    <message>
+        <source>从Map文件读取常量</source>
+        <translation>Constants from map file</translation>
+    </message>
+    <message>
+        <source>从Map文件读取变量</source>
+        <translation>Variables from map file</translation>
+    </message>
+</context>
+<context>
+    <name>HexEditorPage</name>
+    <message>
+        <source>Hex 变量编辑器</source>
+        <translation>HEX Editor</translation>
+    </message>
+    <message>
+        <source>Zantrel之---HEX 变量编辑器</source>
+        <translation>Zantrel --- HEX Constant Editor</translation>
+    </message>
+    <message>
+        <source>存为项目</source>
+        <translation>Save project</translation>
+    </message>
+    <message>
+        <source>另存项目</source>
+        <translation>Save project as</translation>
+    </message>
+    <message>
+        <source>正在读取 HEX 文件...</source>
+        <translation>Reading the HEX file...</translation>
+    </message>
+    <message>
+        <source>HEX文件: </source>
+        <translation>HEX file: </translation>
+    </message>
+    <message>
+        <source>正在保存 HEX 文件...</source>
+        <translation>Saving the HEX file...</translation>
+    </message>
+    <message>
+        <source>ROM 大小:  </source>
+        <translation>ROM size:</translation>
+    </message>
+    <message>
+        <source>加载HEX</source>
+        <translation>Load HEX</translation>
+    </message>
+    <message>
+        <source>添加变量</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除变量</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>清除所有</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>读取变量</source>
+        <translation>Read values</translation>
+    </message>
+    <message>
+        <source>应用修改</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>加载项目：</source>
+        <translation>Project:</translation>
+    </message>
+    <message>
+        <source>工程名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>保存到</source>
+        <translation>Save to...</translation>
+    </message>
+    <message>
+        <source>从文件读取</source>
+        <translation>Load file...</translation>
     </message>
 </context>
 <context>

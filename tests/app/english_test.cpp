@@ -7,6 +7,8 @@
 #include "calc/color_resistor_page.h"
 #include "calc/rt_calc_page.h"
 #include "hexbin/hex_bin_page.h"
+#include "hexedit/definitions.h"
+#include "hexedit/hex_ed_settings_page.h"
 #include "led/led_coder_page.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTranslator>
@@ -94,11 +97,9 @@ QStringList visibleTexts(QWidget* root) {
             texts << l->text();
         else if (auto* g = qobject_cast<QGroupBox*>(w))
             texts << g->title();
-        if (auto* table = qobject_cast<QTableWidget*>(w)) {
-            for (int c = 0; c < table->columnCount(); ++c) {
-                if (QTableWidgetItem* h = table->horizontalHeaderItem(c))
-                    texts << h->text();
-            }
+        if (auto* view = qobject_cast<QTableView*>(w); view && view->model()) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                texts << view->model()->headerData(c, Qt::Horizontal).toString();
         }
     }
     return texts;
@@ -151,7 +152,8 @@ TEST_F(EnglishWindow, EveryCaptionFitsItsControlOnEveryPage) {
 
 TEST_F(EnglishWindow, TranslatedPagesShowNoChineseText) {
     TfrmMain& w = startEnglish();
-    for (QWidget* page : {w.RTCalc, w.LEDCoder, w.ColorResister, w.tsHexBin}) {
+    for (QWidget* page :
+         {w.RTCalc, w.LEDCoder, w.ColorResister, w.tsHexBin, w.tsHexEditor, w.tsHexEDSettings}) {
         showPage(page);
         for (const QString& text : visibleTexts(page))
             EXPECT_FALSE(hasChinese(text))
@@ -221,6 +223,21 @@ TEST_F(EnglishWindow, HexBinPageAsksForFilesInEnglish) {
     QTest::mouseClick(page->btnHBLoad, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown().size(), 1U);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Please choose a source and a target file!"));
+}
+
+TEST_F(EnglishWindow, HexSettingsAddsARowWhoseStoredValuesDoNotChangeWithTheLanguage) {
+    TfrmMain& w = startEnglish();
+    auto* page = qobject_cast<HexEdSettingsPage*>(w.tsHexEDSettings);
+    ASSERT_NE(page, nullptr);
+    showPage(page);
+    EXPECT_EQ(page->btnVarsAdd->text(), QStringLiteral("Add"));
+    page->btnVarsAdd->click();
+    ASSERT_EQ(page->sgVars->rowCount(), 1);
+    QAbstractItemModel* model = page->sgVars->model();
+    EXPECT_EQ(model->headerData(VarCol::Name, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    // Type, display and memory are values of the settings file, not captions.
+    EXPECT_EQ(model->index(0, VarCol::Type).data().toString(), QStringLiteral("char"));
+    EXPECT_EQ(model->index(0, VarCol::Memory).data().toString(), QStringLiteral("RAM"));
 }
 
 } // namespace
