@@ -63,7 +63,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.addOption(help);
     parser.addOption(versionOption);
     parser.addOption(settings);
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("Interface language: zh (Chinese) or en (English). Without it, the "
+                       "language chosen on the About page, else the system's."),
+        QStringLiteral("LANG"));
     parser.addOption(page);
+    parser.addOption(lang);
 
     const bool parsed = parser.parse(arguments);
     // Help and version win over everything else, even a mistake elsewhere.
@@ -102,6 +108,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
             return failure(QStringLiteral("zantrel: unknown page '%1'; choose one of:\n%2")
                                .arg(name, pageChoices()));
         result.startPage = *objectName;
+    }
+    if (parser.isSet(lang)) {
+        const QString code = parser.value(lang);
+        result.language = languageFromCode(code.toStdString());
+        if (!result.language)
+            return failure(
+                QStringLiteral("zantrel: unknown language '%1'; choose zh or en\n").arg(code));
     }
     return result;
 }

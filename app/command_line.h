@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/language.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +15,9 @@ struct CommandLine {
     Action action = Action::Run;
     QString settingsPath; // --settings FILE, empty when not given
     QString startPage;    // object name of the page to start on, empty for the default
-    QString output;       // help or version text (stdout), or the error (stderr)
-    int exitCode = 0;     // for ShowHelp, ShowVersion and Fail
+    std::optional<UiLanguage> language; // --lang zh|en
+    QString output;                     // help or version text (stdout), or the error (stderr)
+    int exitCode = 0;                   // for ShowHelp, ShowVersion and Fail
 };
 
 // `arguments` includes the program name first, as QCoreApplication::arguments().

@@ -61,8 +61,8 @@ bool FileWorkRunner::startErased(const QString& label, std::function<void(const 
 void FileWorkRunner::showDialog() {
     if (!m_thread || m_dialog)
         return;
-    m_dialog = new QProgressDialog(m_label, QStringLiteral("取消"), 0, 1000, m_dialogParent);
-    m_dialog->setWindowTitle(QStringLiteral("请稍候"));
+    m_dialog = new QProgressDialog(m_label, tr("取消"), 0, 1000, m_dialogParent);
+    m_dialog->setWindowTitle(tr("请稍候"));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
     m_dialog->setAutoClose(false);

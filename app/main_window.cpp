@@ -25,11 +25,17 @@
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
-const QString kRxZero = QStringLiteral("接收: 0");
-const QString kTxZero = QStringLiteral("发送: 0");
-const QString kClosed = QStringLiteral("关闭");
+QString rxZeroText() {
+    return QCoreApplication::translate("TfrmMain", "接收: 0");
+}
+QString txZeroText() {
+    return QCoreApplication::translate("TfrmMain", "发送: 0");
+}
+QString closedText() {
+    return QCoreApplication::translate("TfrmMain", "关闭");
+}
 
-const char* const kAboutText = R"(Zantrel —— 单片机开发小工具集
+const char* const kAboutText = QT_TRANSLATE_NOOP("TfrmMain", R"(Zantrel —— 单片机开发小工具集
 
 Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或手算的几件小事，收进了一个窗口。程序不写注册表，所有设置都保存在 zantrel.INI 一个文件里：程序所在的文件夹可写时，它就在程序旁边，连同程序拷走即可使用；程序装在系统目录（如 /usr/bin）时，它在 ~/.config/zantrel/zantrel.INI（设了 XDG_CONFIG_HOME 时在其下的 zantrel 文件夹）；用 --settings 文件名 启动时就用那个文件。
 
@@ -74,7 +80,7 @@ Zantrel 把单片机固件开发中天天要用、却又总要临时找工具或
   · 在地址上命名常量和变量，可手工输入，也可从 map 文件读取；
   · 以十进制查看和修改其字节，修改结果写回 Intel HEX 文件；
   · 适用于程序文件和 EEPROM 文件，变量定义可保存为工程。
-)";
+)");
 
 // Passes on panels 1 to 3 only, so that a page can show the terminal's
 // counters and port state under its own title.
@@ -119,6 +125,7 @@ TfrmMain::TfrmMain(const MainWindowOptions& options, QWidget* parent)
         m_ports = m_ownPorts.get();
     }
     m_state.settingsPath = options.settingsPath;
+    m_language = options.language;
     m_services = std::make_unique<Services>(Services{m_dialogs, m_state, *this});
     createControls();
     FormCreate();
@@ -150,15 +157,35 @@ void TfrmMain::createControls() {
     createPages();
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    pcToolSet->addTab(TabSheet1, QStringLiteral("关于"));
+    pcToolSet->addTab(TabSheet1, tr("关于"));
 
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(0, 0, 785, 465);
+    Memo1->setGeometry(0, 0, 785, 437);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(QString::fromUtf8(kAboutText) + QStringLiteral("\n本次使用的设置文件：") +
+    Memo1->setPlainText(tr(kAboutText) + tr("\n本次使用的设置文件：") +
                         QString::fromStdString(m_state.settingsPath));
+
+    lblLanguage = new QLabel(tr("界面语言："), TabSheet1);
+    lblLanguage->setObjectName(QStringLiteral("lblLanguage"));
+    lblLanguage->setGeometry(8, 442, 96, 18);
+    lblLanguage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cbLanguage = new QComboBox(TabSheet1);
+    cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
+    cbLanguage->setGeometry(108, 440, 110, 22);
+    // Each language by its own name, whatever the interface shows now.
+    cbLanguage->addItem(QStringLiteral("中文"),
+                        QString::fromLatin1(languageCode(UiLanguage::Chinese)));
+    cbLanguage->addItem(QStringLiteral("English"),
+                        QString::fromLatin1(languageCode(UiLanguage::English)));
+    const std::optional<UiLanguage> stored =
+        languageFromCode(m_services->settings().readString(kLanguageSection, kLanguageKey));
+    cbLanguage->setCurrentIndex(stored.value_or(m_language) == UiLanguage::Chinese ? 0 : 1);
+    connect(cbLanguage, &QComboBox::activated, this, &TfrmMain::cbLanguageChange);
+    lblLanguageNote = new QLabel(tr("更改在下次启动时生效。"), TabSheet1);
+    lblLanguageNote->setObjectName(QStringLiteral("lblLanguageNote"));
+    lblLanguageNote->setGeometry(226, 442, 400, 18);
 
     pcToolSet->setCurrentWidget(TabSheet1);
     connect(pcToolSet, &QTabWidget::currentChanged, this, &TfrmMain::pageChanged);
@@ -166,12 +193,12 @@ void TfrmMain::createControls() {
     sbBar1 = new StatusBar(client);
     sbBar1->setObjectName(QStringLiteral("sbBar1"));
     sbBar1->setGeometry(0, 499, 705, 24);
-    sbBar1->setPanelText(0, QStringLiteral("Zantrel之---串口调试"));
-    sbBar1->setPanelText(1, kRxZero);
-    sbBar1->setPanelText(2, kTxZero);
-    sbBar1->setPanelText(3, kClosed);
+    sbBar1->setPanelText(0, tr("Zantrel之---串口调试"));
+    sbBar1->setPanelText(1, rxZeroText());
+    sbBar1->setPanelText(2, txZeroText());
+    sbBar1->setPanelText(3, closedText());
 
-    btnExit = new QPushButton(QStringLiteral("退出"), client);
+    btnExit = new QPushButton(tr("退出"), client);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setGeometry(720, 500, 57, 22);
     connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
@@ -185,6 +212,16 @@ void TfrmMain::createControls() {
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
+}
+
+void TfrmMain::cbLanguageChange() {
+    const QString code = cbLanguage->currentData().toString();
+    try {
+        m_services->settings().writeString(kLanguageSection, kLanguageKey, code.toStdString());
+    } catch (const IniWriteError& e) {
+        showFileError(m_dialogs, QString::fromStdString(e.path()),
+                      QString::fromStdString(e.reason()));
+    }
 }
 
 // The tool pages, in tab order.

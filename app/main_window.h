@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/language.h"
 #include "app/port_tables.h"
 #include "app/services.h"
 #include "app/status_bar.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +27,9 @@ struct MainWindowOptions {
     const PortEnumerator* ports = nullptr;
     // Object name of the page to show first; the About page when empty.
     QString startPage;
+    // The language the texts are shown in (the catalogue is installed by
+    // then); the About page offers the other one for the next start.
+    UiLanguage language = UiLanguage::Chinese;
 };
 
 // The one main window: the tool pages, the status bar, the exit button and
@@ -64,11 +70,17 @@ public:
     QWidget* tsHexEDSettings = nullptr;
     QWidget* TabSheet1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QLabel* lblLanguage = nullptr;
+    QComboBox* cbLanguage = nullptr;
+    QLabel* lblLanguageNote = nullptr;
 
     // The tool pages in tab order (the About page is not a tool).
     const std::vector<ToolPage*>& pages() const { return m_pages; }
 
     void btnExitClick();
+    // Keeps the chosen interface language in the settings file for the next
+    // start.
+    void cbLanguageChange();
     void Timer1Timer();
     void FormCloseQuery(bool& CanClose);
 
@@ -87,6 +99,7 @@ private:
 
     AppState m_state;
     Dialogs& m_dialogs;
+    UiLanguage m_language = UiLanguage::Chinese;
     std::unique_ptr<PortEnumerator> m_ownPorts;
     const PortEnumerator* m_ports = nullptr;
     std::unique_ptr<Services> m_services;

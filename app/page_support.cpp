@@ -4,6 +4,7 @@
 #include "app/services.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -30,12 +31,14 @@ void copyMemoToClipboard(QPlainTextEdit* memo) {
 }
 
 void showBadInputMessage(Dialogs& dialogs) {
-    dialogs.message(QStringLiteral("程序产生异常！请检查输入数据的合理性！"),
-                    QStringLiteral("错误"), MsgIcon::Error);
+    dialogs.message(
+        QCoreApplication::translate("Zantrel", "程序产生异常！请检查输入数据的合理性！"),
+        QCoreApplication::translate("Zantrel", "错误"), MsgIcon::Error);
 }
 
 void showFileError(Dialogs& dialogs, const QString& path, const QString& reason) {
-    dialogs.message(path + QStringLiteral("\n") + reason, QStringLiteral("错误"), MsgIcon::Error);
+    dialogs.message(path + QStringLiteral("\n") + reason,
+                    QCoreApplication::translate("Zantrel", "错误"), MsgIcon::Error);
 }
 
 void showPagePanels(StatusPanels& status, const QString& title, const QString& panel1,

@@ -1,12 +1,16 @@
 #include "app/start_application.h"
 
 #include "app/command_line.h"
+#include "app/ini_file.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/settings_location.h"
+#include "app/translation.h"
 #include "app/zantrel_application.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -59,6 +63,16 @@ int startApplication(int argc, char** argv) {
                 realSettingsFileSystem())
                 .path;
         options.startPage = commandLine.startPage;
+        // The language is chosen before the first window exists: a page's
+        // texts are set when it is built.
+        const std::optional<UiLanguage> stored = languageFromCode(
+            IniFile(options.settingsPath).readString(kLanguageSection, kLanguageKey));
+        const UiLanguage language =
+            chooseLanguage(commandLine.language, stored, QLocale::system().name().toStdString());
+        const QString problem = installTranslation(app, language);
+        if (!problem.isEmpty())
+            print(stderr, QStringLiteral("zantrel: %1\n").arg(problem));
+        options.language = language;
         options.dialogs = &dialogs;
         TfrmMain window(options);
         dialogs.setParent(&window);

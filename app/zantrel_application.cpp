@@ -39,8 +39,8 @@ bool ZantrelApplication::notify(QObject* receiver, QEvent* event) {
 
 void ZantrelApplication::onAppException(const std::exception& e) {
     if (m_exceptionDialogs) {
-        m_exceptionDialogs->message(QStringLiteral("程序产生异常！请检查输入数据的合理性！"),
-                                    QStringLiteral("错误"), MsgIcon::Error);
+        m_exceptionDialogs->message(tr("程序产生异常！请检查输入数据的合理性！"), tr("错误"),
+                                    MsgIcon::Error);
         return;
     }
     QtDialogs fallback;

@@ -5,6 +5,7 @@
 #include "calc/resistor_drawing.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -13,7 +14,9 @@ namespace {
 
 const QString kFourBandNumbers = QStringLiteral("1   2         3     4");
 const QString kFiveBandNumbers = QStringLiteral("1   2    3   4     5");
-const QString kTolerancePrefix = QStringLiteral("精度: ");
+QString tolerancePrefix() {
+    return QCoreApplication::translate("ColorResistorPage", "精度: ");
+}
 
 using P = ColorResistorPage;
 
@@ -95,8 +98,37 @@ QColor stripeColour(BandColour colour, const QPalette& palette) {
     return rgb ? QColor(rgb->r, rgb->g, rgb->b) : palette.color(QPalette::Button);
 }
 
+// The names above the drawn bands have room for three or four letters.
+struct BandLabel {
+    BandColour colour;
+    const char* text;
+};
+constexpr BandLabel kBandLabels[] = {
+    {BandColour::Black, QT_TRANSLATE_NOOP("ResistorBandLabels", "黑")},
+    {BandColour::Brown, QT_TRANSLATE_NOOP("ResistorBandLabels", "棕")},
+    {BandColour::Red, QT_TRANSLATE_NOOP("ResistorBandLabels", "红")},
+    {BandColour::Orange, QT_TRANSLATE_NOOP("ResistorBandLabels", "橙")},
+    {BandColour::Yellow, QT_TRANSLATE_NOOP("ResistorBandLabels", "黄")},
+    {BandColour::Green, QT_TRANSLATE_NOOP("ResistorBandLabels", "绿")},
+    {BandColour::Blue, QT_TRANSLATE_NOOP("ResistorBandLabels", "蓝")},
+    {BandColour::Purple, QT_TRANSLATE_NOOP("ResistorBandLabels", "紫")},
+    {BandColour::Gray, QT_TRANSLATE_NOOP("ResistorBandLabels", "灰")},
+    {BandColour::White, QT_TRANSLATE_NOOP("ResistorBandLabels", "白")},
+    {BandColour::Gold, QT_TRANSLATE_NOOP("ResistorBandLabels", "金")},
+    {BandColour::Silver, QT_TRANSLATE_NOOP("ResistorBandLabels", "银")},
+    {BandColour::None, QT_TRANSLATE_NOOP("ResistorBandLabels", "无")},
+};
+
+QString bandLabelText(BandColour colour) {
+    for (const BandLabel& label : kBandLabels) {
+        if (label.colour == colour)
+            return QCoreApplication::translate("ResistorBandLabels", label.text);
+    }
+    return {};
+}
+
 QString bandColourName(BandColour colour) {
-    return QString::fromUtf8(bandColourInfo(colour).name);
+    return QCoreApplication::translate("ResistorBands", bandColourInfo(colour).name);
 }
 
 // A push button whose caption is written in the colour it stands for. Pale
@@ -151,7 +183,7 @@ qreal characterCentre(const QFont& font, const QString& text, int index) {
            metrics.horizontalAdvance(text.mid(index, 1)) / 2;
 }
 
-const char* const kResisterBaseText = R"(一、电阻的标注方法
+const char* const kResisterBaseText = QT_TRANSLATE_NOOP("ColorResistorPage", R"(一、电阻的标注方法
 
 1. 直标法
 在电阻体上直接印出阻值和允许偏差，如 4.7kΩ ±5%、RJ-0.25W-5.1k。
@@ -207,7 +239,7 @@ E6 系列（允许偏差 ±20%）：
 电阻额定功率的标称值（单位 W）：
 线绕电阻：0.05 0.125 0.25 0.5 1 2 4 8 10 16 25 40 50 75 100 150 250 500
 非线绕电阻：0.05 0.125 0.25 0.5 1 2 5 10 25 50 100
-)";
+)");
 
 } // namespace
 
@@ -221,15 +253,15 @@ ColorResistorPage::ColorResistorPage(Services& /*services*/, QWidget* parent) : 
 }
 
 QString ColorResistorPage::tabCaption() const {
-    return QStringLiteral("色环电阻");
+    return tr("色环电阻");
 }
 
 void ColorResistorPage::showStatus(StatusPanels& status) {
-    showPagePanels(status, QStringLiteral("Zantrel之---色环电阻识别"));
+    showPagePanels(status, tr("Zantrel之---色环电阻识别"));
 }
 
 void ColorResistorPage::createResistorGroup() {
-    gbColorResister = new QGroupBox(QStringLiteral("色环电阻"), this);
+    gbColorResister = new QGroupBox(tr("色环电阻"), this);
     gbColorResister->setObjectName(QStringLiteral("gbColorResister"));
     gbColorResister->setGeometry(4, 4, 436, 462);
 
@@ -293,17 +325,17 @@ void ColorResistorPage::createResistorGroup() {
     lPrecision->setObjectName(QStringLiteral("lPrecision"));
     lPrecision->setGeometry(292, 66, 136, 20);
 
-    gbUnit = new QGroupBox(QStringLiteral("单位"), gbColorResister);
+    gbUnit = new QGroupBox(tr("单位"), gbColorResister);
     gbUnit->setObjectName(QStringLiteral("gbUnit"));
     gbUnit->setGeometry(10, 114, 250, 40);
-    rbOme = new QRadioButton(QStringLiteral("几欧"), gbUnit);
+    rbOme = new QRadioButton(tr("几欧"), gbUnit);
     rbOme->setObjectName(QStringLiteral("rbOme"));
     rbOme->setGeometry(10, 16, 70, 20);
     rbOme->setChecked(true);
-    rbKOme = new QRadioButton(QStringLiteral("几K 欧"), gbUnit);
+    rbKOme = new QRadioButton(tr("几K 欧"), gbUnit);
     rbKOme->setObjectName(QStringLiteral("rbKOme"));
     rbKOme->setGeometry(88, 16, 76, 20);
-    rbMOme = new QRadioButton(QStringLiteral("几M 欧"), gbUnit);
+    rbMOme = new QRadioButton(tr("几M 欧"), gbUnit);
     rbMOme->setObjectName(QStringLiteral("rbMOme"));
     rbMOme->setGeometry(170, 16, 76, 20);
     m_units = new QButtonGroup(this);
@@ -311,14 +343,14 @@ void ColorResistorPage::createResistorGroup() {
     for (QRadioButton* unit : {rbOme, rbKOme, rbMOme})
         m_units->addButton(unit);
 
-    gbType = new QGroupBox(QStringLiteral("类型"), gbColorResister);
+    gbType = new QGroupBox(tr("类型"), gbColorResister);
     gbType->setObjectName(QStringLiteral("gbType"));
     gbType->setGeometry(272, 114, 154, 40);
-    rb4Color = new QRadioButton(QStringLiteral("四环"), gbType);
+    rb4Color = new QRadioButton(tr("四环"), gbType);
     rb4Color->setObjectName(QStringLiteral("rb4Color"));
     rb4Color->setGeometry(10, 16, 64, 20);
     rb4Color->setChecked(true);
-    rb5Color = new QRadioButton(QStringLiteral("五环"), gbType);
+    rb5Color = new QRadioButton(tr("五环"), gbType);
     rb5Color->setObjectName(QStringLiteral("rb5Color"));
     rb5Color->setGeometry(80, 16, 64, 20);
     m_bandCounts = new QButtonGroup(this);
@@ -363,7 +395,7 @@ void ColorResistorPage::createColourButtons() {
 }
 
 void ColorResistorPage::createReferenceGroup() {
-    gbResisterBase = new QGroupBox(QStringLiteral("电阻小常识"), this);
+    gbResisterBase = new QGroupBox(tr("电阻小常识"), this);
     gbResisterBase->setObjectName(QStringLiteral("gbResisterBase"));
     gbResisterBase->setGeometry(446, 4, 335, 462);
 
@@ -378,16 +410,13 @@ void ColorResistorPage::createReferenceGroup() {
     };
     auto* fourBands = new ResistorPicture(
         colours({BandColour::Yellow, BandColour::Purple, BandColour::Red, BandColour::Gold}),
-        {QStringLiteral("第一位数"), QStringLiteral("第二位数"), QStringLiteral("倍率"),
-         QStringLiteral("精度")},
-        QStringLiteral("四环"), imgMarking);
+        {tr("第一位数"), tr("第二位数"), tr("倍率"), tr("精度")}, tr("四环"), imgMarking);
     fourBands->setGeometry(0, 0, 319, 80);
     auto* fiveBands = new ResistorPicture(
         colours({BandColour::Brown, BandColour::Black, BandColour::Black, BandColour::Brown,
                  BandColour::Brown}),
-        {QStringLiteral("第一位数"), QStringLiteral("第二位数"), QStringLiteral("第三位数"),
-         QStringLiteral("倍率"), QStringLiteral("精度")},
-        QStringLiteral("五环"), imgMarking);
+        {tr("第一位数"), tr("第二位数"), tr("第三位数"), tr("倍率"), tr("精度")}, tr("五环"),
+        imgMarking);
     fiveBands->setGeometry(0, 84, 319, 80);
 
     mResisterBase = new QPlainTextEdit(gbResisterBase);
@@ -396,7 +425,7 @@ void ColorResistorPage::createReferenceGroup() {
     mResisterBase->setReadOnly(true);
     mResisterBase->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mResisterBase->setTabStopDistance(64);
-    mResisterBase->setPlainText(QString::fromUtf8(kResisterBaseText));
+    mResisterBase->setPlainText(tr(kResisterBaseText));
 }
 
 void ColorResistorPage::setInitialResistorState() {
@@ -415,7 +444,7 @@ void ColorResistorPage::showResistor() {
         unit = ResistanceUnit::MegaOhm;
     lResister->setText(
         QString::fromStdString(formatResistance(resistorValue(m_bands, bandCount), unit)));
-    lPrecision->setText(kTolerancePrefix + QString::fromStdString(m_bands.toleranceText));
+    lPrecision->setText(tolerancePrefix() + QString::fromStdString(m_bands.toleranceText));
 }
 
 void ColorResistorPage::rb4ColorClick() {
@@ -447,7 +476,7 @@ void ColorResistorPage::chooseColour(int band, BandColour colour) {
 }
 
 void ColorResistorPage::showBandColour(int band, BandColour colour) {
-    m_bandNames[band - 1]->setText(bandColourName(colour));
+    m_bandNames[band - 1]->setText(bandLabelText(colour));
     QLabel* stripe = m_stripes[band - 1];
     QPalette pal = stripe->palette();
     pal.setColor(QPalette::Window, stripeColour(colour, palette()));

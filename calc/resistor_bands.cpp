@@ -1,23 +1,38 @@
 #include "calc/resistor_bands.h"
 
+#include <QtGlobal>
+
 #include <charconv>
 
 namespace {
 
 constexpr std::array<BandColourInfo, 13> kTable = {{
-    {BandColour::Black, "Black", "黑", StripeRgb{0, 0, 0}, 0, 1.0, nullptr},
-    {BandColour::Brown, "Brown", "棕", StripeRgb{128, 0, 0}, 1, 10.0, "±1%"},
-    {BandColour::Red, "Red", "红", StripeRgb{255, 0, 0}, 2, 100.0, "±2%"},
-    {BandColour::Orange, "Orange", "橙", StripeRgb{230, 167, 51}, 3, 1000.0, nullptr},
-    {BandColour::Yellow, "Yellow", "黄", StripeRgb{255, 255, 0}, 4, 10000.0, nullptr},
-    {BandColour::Green, "Green", "绿", StripeRgb{0, 128, 0}, 5, 100000.0, "±0.5%"},
-    {BandColour::Blue, "Blue", "蓝", StripeRgb{0, 0, 255}, 6, 1000000.0, "±0.25%"},
-    {BandColour::Purple, "Purple", "紫", StripeRgb{128, 0, 128}, 7, 10000000.0, "±0.1%"},
-    {BandColour::Gray, "Gray", "灰", StripeRgb{128, 128, 128}, 8, 100000000.0, nullptr},
-    {BandColour::White, "White", "白", StripeRgb{255, 255, 255}, 9, 1000000000.0, "+5~-20%"},
-    {BandColour::Gold, "Gold", "金", StripeRgb{128, 128, 0}, std::nullopt, 0.1, "±5%"},
-    {BandColour::Silver, "Silver", "银", StripeRgb{192, 192, 192}, std::nullopt, 0.01, "±10%"},
-    {BandColour::None, "", "无", std::nullopt, std::nullopt, std::nullopt, "±20%"},
+    {BandColour::Black, "Black", QT_TRANSLATE_NOOP("ResistorBands", "黑"), StripeRgb{0, 0, 0}, 0,
+     1.0, nullptr},
+    {BandColour::Brown, "Brown", QT_TRANSLATE_NOOP("ResistorBands", "棕"), StripeRgb{128, 0, 0}, 1,
+     10.0, "±1%"},
+    {BandColour::Red, "Red", QT_TRANSLATE_NOOP("ResistorBands", "红"), StripeRgb{255, 0, 0}, 2,
+     100.0, "±2%"},
+    {BandColour::Orange, "Orange", QT_TRANSLATE_NOOP("ResistorBands", "橙"),
+     StripeRgb{230, 167, 51}, 3, 1000.0, nullptr},
+    {BandColour::Yellow, "Yellow", QT_TRANSLATE_NOOP("ResistorBands", "黄"), StripeRgb{255, 255, 0},
+     4, 10000.0, nullptr},
+    {BandColour::Green, "Green", QT_TRANSLATE_NOOP("ResistorBands", "绿"), StripeRgb{0, 128, 0}, 5,
+     100000.0, "±0.5%"},
+    {BandColour::Blue, "Blue", QT_TRANSLATE_NOOP("ResistorBands", "蓝"), StripeRgb{0, 0, 255}, 6,
+     1000000.0, "±0.25%"},
+    {BandColour::Purple, "Purple", QT_TRANSLATE_NOOP("ResistorBands", "紫"), StripeRgb{128, 0, 128},
+     7, 10000000.0, "±0.1%"},
+    {BandColour::Gray, "Gray", QT_TRANSLATE_NOOP("ResistorBands", "灰"), StripeRgb{128, 128, 128},
+     8, 100000000.0, nullptr},
+    {BandColour::White, "White", QT_TRANSLATE_NOOP("ResistorBands", "白"), StripeRgb{255, 255, 255},
+     9, 1000000000.0, "+5~-20%"},
+    {BandColour::Gold, "Gold", QT_TRANSLATE_NOOP("ResistorBands", "金"), StripeRgb{128, 128, 0},
+     std::nullopt, 0.1, "±5%"},
+    {BandColour::Silver, "Silver", QT_TRANSLATE_NOOP("ResistorBands", "银"),
+     StripeRgb{192, 192, 192}, std::nullopt, 0.01, "±10%"},
+    {BandColour::None, "", QT_TRANSLATE_NOOP("ResistorBands", "无"), std::nullopt, std::nullopt,
+     std::nullopt, "±20%"},
 }};
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "calc/adc_table.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,21 +23,23 @@ namespace {
 
 using controls::label;
 
-const QString kErrorTitle = QStringLiteral("错误");
+QString errorTitle() {
+    return QCoreApplication::translate("RtCalcPage", "错误");
+}
 const QString kFileFilter = QStringLiteral("Data files (*.dat);;All files (*)");
 
 const char* const kHelpLines[] = {
-    "欢迎使用Zantrel之 RT 转换器！使用方法：",
+    QT_TRANSLATE_NOOP("RtCalcPage", "欢迎使用Zantrel之 RT 转换器！使用方法："),
     " ",
-    "1. 选择所用采样电路类型，分压电阻，采样精度；",
-    "2. 输入或从文件中读入数据；",
-    "3. 可以将输入的数据保存供以后使用;",
-    "4. 选择生成编码的使用语言(C/ASM)，选ASM时，在",
-    "    旁边的编辑框内填入相应数据定义指令，默认为",
-    "    DB; 以及16进制数据描述符，分前缀或后缀，如",
-    "    0xFF,$FF,FFH等；",
-    "5. 单击\"计算\"生成编码；",
-    "6. 单击\"复制\"将编码结果拷贝到粘贴板, 一切OK！",
+    QT_TRANSLATE_NOOP("RtCalcPage", "1. 选择所用采样电路类型，分压电阻，采样精度；"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "2. 输入或从文件中读入数据；"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "3. 可以将输入的数据保存供以后使用;"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "4. 选择生成编码的使用语言(C/ASM)，选ASM时，在"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "    旁边的编辑框内填入相应数据定义指令，默认为"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "    DB; 以及16进制数据描述符，分前缀或后缀，如"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "    0xFF,$FF,FFH等；"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "5. 单击\"计算\"生成编码；"),
+    QT_TRANSLATE_NOOP("RtCalcPage", "6. 单击\"复制\"将编码结果拷贝到粘贴板, 一切OK！"),
 };
 
 bool isEnterKey(const QKeyEvent* key) {
@@ -155,18 +158,17 @@ RtCalcPage::RtCalcPage(Services& services, QWidget* parent)
 }
 
 QString RtCalcPage::tabCaption() const {
-    return QStringLiteral("RT值计算");
+    return tr("RT值计算");
 }
 
 void RtCalcPage::showStatus(StatusPanels& status) {
-    showPagePanels(status, QStringLiteral("Zantrel之---RT值计算"));
+    showPagePanels(status, tr("Zantrel之---RT值计算"));
 }
 
 void RtCalcPage::createControls() {
     // Sensor table.
-    gbSensor =
-        named(new QGroupBox(QStringLiteral("传感器设定"), this), "gbSensor", QRect(4, 2, 212, 460));
-    label(gbSensor, QStringLiteral("RT 温度--- 阻值表:"), QRect(10, 20, 190, 16));
+    gbSensor = named(new QGroupBox(tr("传感器设定"), this), "gbSensor", QRect(4, 2, 212, 460));
+    label(gbSensor, tr("RT 温度--- 阻值表:"), QRect(10, 20, 190, 16));
     sgRTVal = named(new QTableWidget(1, 2, gbSensor), "sgRTVal", QRect(10, 38, 192, 316));
     sgRTVal->verticalHeader()->hide();
     sgRTVal->verticalHeader()->setMinimumSectionSize(16);
@@ -183,37 +185,33 @@ void RtCalcPage::createControls() {
     sgRTVal->setItemDelegate(new RtCellDelegate(this));
     sgRTVal->installEventFilter(this);
 
-    btnRTFile = named(new QPushButton(QStringLiteral("打 开 ..."), gbSensor), "btnRTFile",
-                      QRect(10, 362, 94, 26));
-    btnRTSave = named(new QPushButton(QStringLiteral("另存为..."), gbSensor), "btnRTSave",
-                      QRect(108, 362, 94, 26));
-    btnRTClear = named(new QPushButton(QStringLiteral("清  除"), gbSensor), "btnRTClear",
-                       QRect(10, 394, 94, 26));
-    cbTInc = named(new QCheckBox(QStringLiteral("温度自动递增"), gbSensor), "cbTInc",
-                   QRect(10, 430, 104, 20));
+    btnRTFile =
+        named(new QPushButton(tr("打 开 ..."), gbSensor), "btnRTFile", QRect(10, 362, 94, 26));
+    btnRTSave =
+        named(new QPushButton(tr("另存为..."), gbSensor), "btnRTSave", QRect(108, 362, 94, 26));
+    btnRTClear =
+        named(new QPushButton(tr("清  除"), gbSensor), "btnRTClear", QRect(10, 394, 94, 26));
+    cbTInc = named(new QCheckBox(tr("温度自动递增"), gbSensor), "cbTInc", QRect(10, 430, 104, 20));
     cbTInc->setChecked(true);
     edTStep =
         named(new QLineEdit(QStringLiteral("1"), gbSensor), "edTStep", QRect(118, 428, 50, 24));
-    label(gbSensor, QStringLiteral("度"), QRect(174, 432, 20, 16));
+    label(gbSensor, tr("度"), QRect(174, 432, 20, 16));
 
     // Divider circuit, resistor and resolution.
     Image1 = named(new QLabel(this), "Image1", QRect(222, 8, 154, 244));
     Image1->setFrameShape(QFrame::Box);
     Image1->setPixmap(dividerCircuits(QSize(152, 242), font()));
-    rbCir1 =
-        named(new QRadioButton(QStringLiteral("电路1"), this), "rbCir1", QRect(382, 56, 64, 20));
-    rbCir2 =
-        named(new QRadioButton(QStringLiteral("电路2"), this), "rbCir2", QRect(382, 178, 64, 20));
+    rbCir1 = named(new QRadioButton(tr("电路1"), this), "rbCir1", QRect(382, 56, 64, 20));
+    rbCir2 = named(new QRadioButton(tr("电路2"), this), "rbCir2", QRect(382, 178, 64, 20));
     rbCir1->setChecked(true);
     exclusiveGroup(this, {rbCir1, rbCir2});
 
-    label(this, QStringLiteral("分压电阻：(单位: K欧)"), QRect(222, 260, 220, 16));
+    label(this, tr("分压电阻：(单位: K欧)"), QRect(222, 260, 220, 16));
     label(this, QStringLiteral("R ="), QRect(222, 285, 28, 16));
     edR = named(new QLineEdit(QStringLiteral("4.75"), this), "edR", QRect(252, 281, 86, 24));
-    label(this, QStringLiteral("K欧"), QRect(344, 285, 40, 16));
+    label(this, tr("K欧"), QRect(344, 285, 40, 16));
 
-    gbBits =
-        named(new QGroupBox(QStringLiteral("采样精度"), this), "gbBits", QRect(222, 312, 220, 48));
+    gbBits = named(new QGroupBox(tr("采样精度"), this), "gbBits", QRect(222, 312, 220, 48));
     rbRT8Bits = named(new QRadioButton(QStringLiteral("8 Bits"), gbBits), "rbRT8Bits",
                       QRect(12, 22, 90, 20));
     rbRT10Bits = named(new QRadioButton(QStringLiteral("10 Bits"), gbBits), "rbRT10Bits",
@@ -222,28 +220,26 @@ void RtCalcPage::createControls() {
     exclusiveGroup(this, {rbRT8Bits, rbRT10Bits});
 
     // Keypad.
-    gbKeypad = named(new QGroupBox(QStringLiteral("AD通道键值计算"), this), "gbKeypad",
-                     QRect(222, 364, 220, 98));
-    rbADBTNParallel = named(new QRadioButton(QStringLiteral("并联方式"), gbKeypad),
-                            "rbADBTNParallel", QRect(12, 20, 90, 20));
-    rbADBTNSerial = named(new QRadioButton(QStringLiteral("串联方式"), gbKeypad), "rbADBTNSerial",
-                          QRect(112, 20, 90, 20));
+    gbKeypad =
+        named(new QGroupBox(tr("AD通道键值计算"), this), "gbKeypad", QRect(222, 364, 220, 98));
+    rbADBTNParallel =
+        named(new QRadioButton(tr("并联方式"), gbKeypad), "rbADBTNParallel", QRect(12, 20, 90, 20));
+    rbADBTNSerial =
+        named(new QRadioButton(tr("串联方式"), gbKeypad), "rbADBTNSerial", QRect(112, 20, 90, 20));
     rbADBTNParallel->setChecked(true);
     exclusiveGroup(this, {rbADBTNParallel, rbADBTNSerial});
-    cbADBTNCombineKeys =
-        named(new QCheckBox(QStringLiteral("允许组合键(仅支持双键组合)"), gbKeypad),
-              "cbADBTNCombineKeys", QRect(12, 44, 200, 20));
+    cbADBTNCombineKeys = named(new QCheckBox(tr("允许组合键(仅支持双键组合)"), gbKeypad),
+                               "cbADBTNCombineKeys", QRect(12, 44, 200, 20));
     cbADBTNCombineKeys->setChecked(true);
-    btnADBTNCalc = named(new QPushButton(QStringLiteral("计  算"), gbKeypad), "btnADBTNCalc",
-                         QRect(112, 68, 94, 24));
+    btnADBTNCalc =
+        named(new QPushButton(tr("计  算"), gbKeypad), "btnADBTNCalc", QRect(112, 68, 94, 24));
 
     // Output.
-    gbResult =
-        named(new QGroupBox(QStringLiteral("转换结果"), this), "gbResult", QRect(448, 2, 332, 460));
-    rbRTCStyle = named(new QRadioButton(QStringLiteral("C 格式"), gbResult), "rbRTCStyle",
-                       QRect(10, 22, 80, 20));
-    rbRTASMStyle = named(new QRadioButton(QStringLiteral("ASM 格式"), gbResult), "rbRTASMStyle",
-                         QRect(10, 48, 80, 20));
+    gbResult = named(new QGroupBox(tr("转换结果"), this), "gbResult", QRect(448, 2, 332, 460));
+    rbRTCStyle =
+        named(new QRadioButton(tr("C 格式"), gbResult), "rbRTCStyle", QRect(10, 22, 80, 20));
+    rbRTASMStyle =
+        named(new QRadioButton(tr("ASM 格式"), gbResult), "rbRTASMStyle", QRect(10, 48, 80, 20));
     rbRTCStyle->setChecked(true);
     exclusiveGroup(this, {rbRTCStyle, rbRTASMStyle});
     edDB = named(new QLineEdit(QStringLiteral("DB"), gbResult), "edDB", QRect(92, 46, 56, 24));
@@ -270,12 +266,9 @@ void RtCalcPage::createControls() {
     mRT->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char('x')) * 4);
     mRT->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    btnRTCalc = named(new QPushButton(QStringLiteral("计 算"), gbResult), "btnRTCalc",
-                      QRect(10, 426, 96, 26));
-    btnRTHelp = named(new QPushButton(QStringLiteral("帮 助"), gbResult), "btnRTHelp",
-                      QRect(118, 426, 96, 26));
-    Button1 = named(new QPushButton(QStringLiteral("复 制"), gbResult), "Button1",
-                    QRect(226, 426, 96, 26));
+    btnRTCalc = named(new QPushButton(tr("计 算"), gbResult), "btnRTCalc", QRect(10, 426, 96, 26));
+    btnRTHelp = named(new QPushButton(tr("帮 助"), gbResult), "btnRTHelp", QRect(118, 426, 96, 26));
+    Button1 = named(new QPushButton(tr("复 制"), gbResult), "Button1", QRect(226, 426, 96, 26));
 }
 
 void RtCalcPage::connectControls() {
@@ -306,8 +299,8 @@ void RtCalcPage::connectControls() {
 }
 
 void RtCalcPage::writeRtGridHeader() {
-    m_table.setCell(RtTable::kTemperature, 0, "温度");
-    m_table.setCell(RtTable::kResistance, 0, "阻值(K欧)");
+    m_table.setCell(RtTable::kTemperature, 0, tr("温度").toStdString());
+    m_table.setCell(RtTable::kResistance, 0, tr("阻值(K欧)").toStdString());
     sgRTVal->setHorizontalHeaderLabels(
         {QString::fromUtf8(m_table.cell(0, 0)), QString::fromUtf8(m_table.cell(1, 0))});
 }
@@ -361,12 +354,12 @@ bool RtCalcPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RtCalcPage::error(const QString& text) {
-    m_services.dialogs.message(text, kErrorTitle, MsgIcon::Error);
+    m_services.dialogs.message(text, errorTitle(), MsgIcon::Error);
 }
 
 void RtCalcPage::btnRTFileClick() {
     const auto path = m_services.dialogs.openFile(
-        {QStringLiteral("打开 R-T 数据文件"), kFileFilter, QStringLiteral("dat"), {}});
+        {tr("打开 R-T 数据文件"), kFileFilter, QStringLiteral("dat"), {}});
     if (!path)
         return;
     const auto records = readRtDataFile(utf8(*path));
@@ -380,22 +373,20 @@ void RtCalcPage::btnRTFileClick() {
 
 void RtCalcPage::btnRTSaveClick() {
     const auto path = m_services.dialogs.saveFile(
-        {QStringLiteral("保存 R-T 数据文件"), kFileFilter, QStringLiteral("dat"), {}});
+        {tr("保存 R-T 数据文件"), kFileFilter, QStringLiteral("dat"), {}});
     if (!path)
         return;
     if (QFileInfo::exists(*path) &&
-        m_services.dialogs.message(QStringLiteral("文件已经存在，要覆盖它吗?"),
-                                   QStringLiteral("文件覆盖"), MsgIcon::Warning,
-                                   MsgButtons::OkCancel) != MsgResult::Ok)
+        m_services.dialogs.message(tr("文件已经存在，要覆盖它吗?"), tr("文件覆盖"),
+                                   MsgIcon::Warning, MsgButtons::OkCancel) != MsgResult::Ok)
         return;
     if (const auto failure = writeRtDataFile(utf8(*path), m_table))
         fileError(*path, *failure);
 }
 
 void RtCalcPage::fileError(const QString& path, const RtFileError& failure) {
-    const QString what = failure.kind == RtFileError::WriteFailed
-                             ? QStringLiteral("写入文件时出错!")
-                             : QStringLiteral("打开文件时出错!");
+    const QString what =
+        failure.kind == RtFileError::WriteFailed ? tr("写入文件时出错!") : tr("打开文件时出错!");
     showFileError(m_services.dialogs, path,
                   what + QLatin1Char('\n') + QString::fromStdString(failure.reason));
 }
@@ -418,14 +409,14 @@ void RtCalcPage::sgRTValKeyPress(QChar key) {
     case RtEnterError::None:
         break;
     case RtEnterError::BadStep:
-        error(QStringLiteral("请正确填写温度步长!"));
+        error(tr("请正确填写温度步长!"));
         edTStep->setFocus();
         return;
     case RtEnterError::BadResistance:
-        error(QStringLiteral("请正确填写电阻值!"));
+        error(tr("请正确填写电阻值!"));
         break;
     case RtEnterError::BadTemperature:
-        error(QStringLiteral("请正确填写温度值!"));
+        error(tr("请正确填写温度值!"));
         break;
     }
     setCurrentCell(out.current);
@@ -445,10 +436,9 @@ void RtCalcPage::btnRTCalcClick() {
     const auto divider = parseDivider(utf8(edR->text()));
     if (const auto* bad = std::get_if<DividerError>(&divider)) {
         if (*bad == DividerError::Blank)
-            m_services.dialogs.message(QStringLiteral("请选择分压电阻值!"), kErrorTitle,
-                                       MsgIcon::Warning);
+            m_services.dialogs.message(tr("请选择分压电阻值!"), errorTitle(), MsgIcon::Warning);
         else
-            error(QStringLiteral("请正确填写分压电阻值!"));
+            error(tr("请正确填写分压电阻值!"));
         edR->setFocus();
         return;
     }
@@ -469,7 +459,7 @@ void RtCalcPage::btnRTCalcClick() {
         const bool complete = emitRtTable(
             m_table, adc, options, [this](const std::string& line) { appendMemoLine(line); });
         if (!complete) {
-            error(QStringLiteral("请正确填写电阻值!"));
+            error(tr("请正确填写电阻值!"));
             setCurrentCell({1, std::max(currentCell().row, 1)});
             sgRTVal->setFocus();
         }
@@ -479,7 +469,7 @@ void RtCalcPage::btnRTCalcClick() {
 void RtCalcPage::btnRTHelpClick() {
     mRT->clear();
     for (const char* line : kHelpLines)
-        appendMemoLine(line);
+        appendMemoLine(tr(line).toStdString());
 }
 
 void RtCalcPage::Button1Click() {

@@ -9,6 +9,7 @@
 #include "hexbin/hex_text.h"
 #include "hexbin/intel_hex.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QValidator>
 
@@ -16,7 +17,9 @@ namespace {
 
 using controls::make;
 
-const QString kErrorTitle = QStringLiteral("错误");
+QString errorTitle() {
+    return QCoreApplication::translate("HexBinPage", "错误");
+}
 const QString kDataFilter = QStringLiteral("Data files (*.hex *.bin *.eep *.dat);;All files (*)");
 
 // Typed letters become capitals, as in the address boxes of firmware tools.
@@ -29,7 +32,7 @@ public:
     }
 };
 
-const char* const kHexFormatText = R"(Intel HEX 文件格式
+const char* const kHexFormatText = QT_TRANSLATE_NOOP("HexBinPage", R"(Intel HEX 文件格式
 
 Intel HEX 文件是文本文件，由若干条记录组成，每条记录占一行。记录以冒号开头，其后全部是十六进制数字，每两个数字表示一个字节：
 
@@ -62,7 +65,7 @@ Intel HEX 文件是文本文件，由若干条记录组成，每条记录占一�
 表示段基址为 3000H，其后的数据从 30000H 开始存放。
 
 本页的转换和比较只处理 00 和 01 两种记录，即 64KB 以内的程序；遇到其他类型的记录时提示“无法辨认的HEX文件格式”。生成的 HEX 文件每行 16 个数据字节，以 :00000001FF 结束。
-)";
+)");
 
 } // namespace
 
@@ -80,7 +83,7 @@ QString HexBinPage::tabCaption() const {
 }
 
 void HexBinPage::showStatus(StatusPanels& status) {
-    showPagePanels(status, QStringLiteral("Zantrel之---HEX/BIN转换"));
+    showPagePanels(status, tr("Zantrel之---HEX/BIN转换"));
 }
 
 namespace {} // namespace
@@ -89,12 +92,11 @@ void HexBinPage::createHexBinGroup() {
     GroupBox14 =
         make<QGroupBox>(this, "GroupBox14", QStringLiteral("Hex/Bin"), QRect(4, 2, 432, 462));
 
-    lSource = make<QLabel>(GroupBox14, "lSource", QStringLiteral("源文件:"), QRect(8, 22, 60, 22));
+    lSource = make<QLabel>(GroupBox14, "lSource", tr("源文件:"), QRect(8, 22, 60, 22));
     edSource = make<QLineEdit>(GroupBox14, "edSource", QRect(70, 22, 320, 22));
     btnSource =
         make<QPushButton>(GroupBox14, "btnSource", QStringLiteral("..."), QRect(394, 21, 30, 24));
-    lTarget =
-        make<QLabel>(GroupBox14, "lTarget", QStringLiteral("目标文件:"), QRect(8, 50, 60, 22));
+    lTarget = make<QLabel>(GroupBox14, "lTarget", tr("目标文件:"), QRect(8, 50, 60, 22));
     edTarget = make<QLineEdit>(GroupBox14, "edTarget", QRect(70, 50, 320, 22));
     btnTarget =
         make<QPushButton>(GroupBox14, "btnTarget", QStringLiteral("..."), QRect(394, 49, 30, 24));
@@ -103,7 +105,7 @@ void HexBinPage::createHexBinGroup() {
     mHexText->setReadOnly(true);
     mHexText->setFont(fixedPitchFont());
     mHexText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mHexText->setPlainText(QString::fromUtf8(kHexFormatText));
+    mHexText->setPlainText(tr(kHexFormatText));
 
     gbBin2Hex = make<QGroupBox>(GroupBox14, "gbBin2Hex", QStringLiteral("Bin To Hex"),
                                 QRect(8, 200, 416, 52));
@@ -114,7 +116,7 @@ void HexBinPage::createHexBinGroup() {
     edStartAddress->setValidator(new UpperCaseValidator(edStartAddress));
     btnB2H = make<QPushButton>(gbBin2Hex, "btnB2H", QStringLiteral("Bin To Hex"),
                                QRect(306, 18, 100, 26));
-    btnB2H->setToolTip(QStringLiteral("BIN 转换为 Intel HEX"));
+    btnB2H->setToolTip(tr("BIN 转换为 Intel HEX"));
 
     gbHex2Bin = make<QGroupBox>(GroupBox14, "gbHex2Bin", QStringLiteral("Hex To Bin"),
                                 QRect(8, 256, 416, 168));
@@ -132,20 +134,20 @@ void HexBinPage::createHexBinGroup() {
     m_fillGroup->addButton(rbFillFF);
     btnHBLoad = make<QPushButton>(gbHex2Bin, "btnHBLoad", QStringLiteral("Hex To Bin"),
                                   QRect(306, 18, 100, 26));
-    btnHBLoad->setToolTip(QStringLiteral("Intel Hex 转换为 BIN"));
-    cbHBCRCAppend = make<QCheckBox>(gbHex2Bin, "cbHBCRCAppend", QStringLiteral("添加到尾部"),
-                                    QRect(306, 52, 100, 22));
+    btnHBLoad->setToolTip(tr("Intel Hex 转换为 BIN"));
+    cbHBCRCAppend =
+        make<QCheckBox>(gbHex2Bin, "cbHBCRCAppend", tr("添加到尾部"), QRect(306, 52, 100, 22));
     cbHBCRCAppend->setEnabled(false);
-    cbHBCRCAppend->setToolTip(QStringLiteral("暂不提供"));
+    cbHBCRCAppend->setToolTip(tr("暂不提供"));
 
-    btnHexCompare = make<QPushButton>(GroupBox14, "btnHexCompare", QStringLiteral("二进制比较"),
-                                      QRect(8, 430, 100, 26));
+    btnHexCompare =
+        make<QPushButton>(GroupBox14, "btnHexCompare", tr("二进制比较"), QRect(8, 430, 100, 26));
     btnHexCompare->setToolTip(
-        QStringLiteral("将目标文件和源文件进行二进制比较，一般用于生产过程中的首件确认。"));
-    cbHEXCMPIgnoreSize = make<QCheckBox>(GroupBox14, "cbHEXCMPIgnoreSize",
-                                         QStringLiteral("忽略文件大小"), QRect(120, 432, 120, 22));
+        tr("将目标文件和源文件进行二进制比较，一般用于生产过程中的首件确认。"));
+    cbHEXCMPIgnoreSize = make<QCheckBox>(GroupBox14, "cbHEXCMPIgnoreSize", tr("忽略文件大小"),
+                                         QRect(120, 432, 120, 22));
     cbHEXCMPIgnoreSize->setChecked(true);
-    cbHEXCMPIgnoreSize->setToolTip(QStringLiteral("比较内容限于任一文件结束以前"));
+    cbHEXCMPIgnoreSize->setToolTip(tr("比较内容限于任一文件结束以前"));
 }
 
 void HexBinPage::createCrcGroup() {
@@ -164,17 +166,16 @@ void HexBinPage::createCrcGroup() {
     m_crcGroup = new QButtonGroup(this);
     for (QRadioButton* b : {rbHBCRCCCITT, rbHBCRC16, rbHBCRC32})
         m_crcGroup->addButton(b);
-    cbHBCRCLSB = make<QCheckBox>(GroupBox19, "cbHBCRCLSB", QStringLiteral("低位在先"),
-                                 QRect(190, 20, 90, 20));
+    cbHBCRCLSB = make<QCheckBox>(GroupBox19, "cbHBCRCLSB", tr("低位在先"), QRect(190, 20, 90, 20));
     cbHBCRCLSB->setEnabled(false);
-    cbHBCRCLSB->setToolTip(QStringLiteral("暂不提供"));
+    cbHBCRCLSB->setToolTip(tr("暂不提供"));
     lHBCRC = make<QLabel>(GroupBox19, "lHBCRC", QStringLiteral("CRC:"), QRect(10, 86, 32, 22));
     edHBCRC = make<QLineEdit>(GroupBox19, "edHBCRC", QStringLiteral("0"), QRect(44, 86, 110, 22));
     edHBCRC->setReadOnly(true);
-    edHBCRC->setToolTip(QStringLiteral("CRC值"));
+    edHBCRC->setToolTip(tr("CRC值"));
     btnCRC =
         make<QPushButton>(GroupBox19, "btnCRC", QStringLiteral("Get CRC"), QRect(190, 84, 90, 26));
-    btnCRC->setToolTip(QStringLiteral("计算CRC值"));
+    btnCRC->setToolTip(tr("计算CRC值"));
 }
 
 void HexBinPage::createTextGroup() {
@@ -187,10 +188,9 @@ void HexBinPage::createTextGroup() {
     // Tab stops of four digits keep a table line, index comment included,
     // within the memo's width.
     mBinText->setTabStopDistance(4 * mBinText->fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    lHTNote =
-        make<QLabel>(GroupBox15, "lHTNote",
-                     QStringLiteral("HEX/BIN To Text 主要用于EEPRPM数据，故默认为连续地址空间！"),
-                     QRect(8, 418, 323, 38));
+    lHTNote = make<QLabel>(GroupBox15, "lHTNote",
+                           tr("HEX/BIN To Text 主要用于EEPRPM数据，故默认为连续地址空间！"),
+                           QRect(8, 418, 323, 38));
     lHTNote->setWordWrap(true);
     lHTNote->setStyleSheet(QStringLiteral("color: red;"));
 
@@ -251,7 +251,7 @@ void HexBinPage::connectControls() {
 }
 
 void HexBinPage::error(const QString& text) {
-    m_services.dialogs.message(text, kErrorTitle, MsgIcon::Error);
+    m_services.dialogs.message(text, errorTitle(), MsgIcon::Error);
 }
 
 void HexBinPage::fileError(const QString& path, const QString& what, const FileFailure& failure) {
@@ -279,9 +279,8 @@ void HexBinPage::startWork(const QString& label, std::function<Result(const Work
 
 bool HexBinPage::mayWriteTarget(const QString& target) {
     return !QFileInfo::exists(target) ||
-           m_services.dialogs.message(QStringLiteral("文件已经存在，要覆盖它吗?"),
-                                      QStringLiteral("文件覆盖"), MsgIcon::Warning,
-                                      MsgButtons::OkCancel) == MsgResult::Ok;
+           m_services.dialogs.message(tr("文件已经存在，要覆盖它吗?"), tr("文件覆盖"),
+                                      MsgIcon::Warning, MsgButtons::OkCancel) == MsgResult::Ok;
 }
 
 void HexBinPage::btnSourceClick() {
@@ -298,7 +297,9 @@ void HexBinPage::btnTargetClick() {
 
 namespace {
 
-const QString kSameFileText = QStringLiteral("源文件和目标文件不能是同一个文件!");
+QString sameFileText() {
+    return QCoreApplication::translate("HexBinPage", "源文件和目标文件不能是同一个文件!");
+}
 
 } // namespace
 
@@ -312,20 +313,20 @@ void HexBinPage::btnB2HClick() {
     const auto report = [this, source, target](const BinToHexResult& r) {
         switch (r.status) {
         case BinToHexStatus::OpenBinFailed:
-            fileError(source, QStringLiteral("打开Bin文件时出错!"), r.failure);
+            fileError(source, tr("打开Bin文件时出错!"), r.failure);
             break;
         case BinToHexStatus::SameFile:
-            error(kSameFileText);
+            error(sameFileText());
             break;
         case BinToHexStatus::BadAddress:
-            error(QStringLiteral("请正确地址信息!"));
+            error(tr("请正确地址信息!"));
             edStartAddress->setFocus();
             break;
         case BinToHexStatus::TooLarge:
-            error(QStringLiteral("数据超出64K地址空间，请减小起始地址或文件长度!"));
+            error(tr("数据超出64K地址空间，请减小起始地址或文件长度!"));
             break;
         case BinToHexStatus::OpenHexFailed:
-            fileError(target, QStringLiteral("打开Hex文件时出错!"), r.failure);
+            fileError(target, tr("打开Hex文件时出错!"), r.failure);
             break;
         case BinToHexStatus::Cancelled:
             break;
@@ -338,14 +339,13 @@ void HexBinPage::btnB2HClick() {
     if (!report(checkBinToHex(sourcePath, targetPath, address)) || !mayWriteTarget(target))
         return;
     startWork<BinToHexResult>(
-        QStringLiteral("正在转换为 HEX 文件…"),
+        tr("正在转换为 HEX 文件…"),
         [=](const WorkHooks& hooks) {
             return ConvertBinToHex(sourcePath, targetPath, address, hooks);
         },
         [this, report](BinToHexResult r) {
             if (report(r))
-                m_services.dialogs.message(QStringLiteral("转换结束。"), QStringLiteral("结束"),
-                                           MsgIcon::Information);
+                m_services.dialogs.message(tr("转换结束。"), tr("结束"), MsgIcon::Information);
         });
 }
 
@@ -358,17 +358,17 @@ CrcKind HexBinPage::chosenCrc() const {
 void HexBinPage::btnHBLoadClick() {
     const QString source = edSource->text().trimmed(), target = edTarget->text().trimmed();
     if (source.isEmpty() || target.isEmpty()) {
-        error(QStringLiteral("请指定源文件和目标文件!"));
+        error(tr("请指定源文件和目标文件!"));
         return;
     }
     const std::string sourcePath = source.toStdString(), targetPath = target.toStdString();
     const ConversionCheckResult check = checkConversionFiles(sourcePath, targetPath);
     if (check.check == ConversionCheck::SourceUnreadable) {
-        fileError(source, QStringLiteral("打开Hex文件时出错!"), check.failure);
+        fileError(source, tr("打开Hex文件时出错!"), check.failure);
         return;
     }
     if (check.check == ConversionCheck::SameFile) {
-        error(kSameFileText);
+        error(sameFileText());
         return;
     }
     if (!mayWriteTarget(target))
@@ -376,37 +376,36 @@ void HexBinPage::btnHBLoadClick() {
     const uint8_t fill = rbFill00->isChecked() ? 0x00 : 0xFF;
     const CrcKind crc = chosenCrc();
     startWork<HexToBinResult>(
-        QStringLiteral("正在转换为 BIN 文件…"),
+        tr("正在转换为 BIN 文件…"),
         [=](const WorkHooks& hooks) {
             return ConvertHexToBin(sourcePath, targetPath, fill, crc, hooks);
         },
         [this, source, target](HexToBinResult r) {
             switch (r.status) {
             case HexToBinStatus::OpenHexFailed:
-                fileError(source, QStringLiteral("打开Hex文件时出错!"), r.failure);
+                fileError(source, tr("打开Hex文件时出错!"), r.failure);
                 break;
             case HexToBinStatus::SameFile:
-                error(kSameFileText);
+                error(sameFileText());
                 break;
             case HexToBinStatus::OpenBinFailed:
-                fileError(target, QStringLiteral("打开Bin文件时出错!"), r.failure);
+                fileError(target, tr("打开Bin文件时出错!"), r.failure);
                 break;
             case HexToBinStatus::UnknownType:
-                error(QStringLiteral("无法辨认的HEX文件格式!"));
+                error(tr("无法辨认的HEX文件格式!"));
                 break;
             case HexToBinStatus::ChecksumError:
-                error(QStringLiteral("HEX文件校验错!"));
+                error(tr("HEX文件校验错!"));
                 break;
             case HexToBinStatus::NoEndRecord:
             case HexToBinStatus::Cancelled:
                 break;
             case HexToBinStatus::CrcFailed:
-                fileError(target, QStringLiteral("计算CRC时出错!"), r.failure);
+                fileError(target, tr("计算CRC时出错!"), r.failure);
                 break;
             case HexToBinStatus::Done:
                 edHBCRC->setText(QString::fromStdString(r.crcText));
-                m_services.dialogs.message(QStringLiteral("转换结束。"), QStringLiteral("结束"),
-                                           MsgIcon::Information);
+                m_services.dialogs.message(tr("转换结束。"), tr("结束"), MsgIcon::Information);
                 break;
             }
         });
@@ -415,13 +414,13 @@ void HexBinPage::btnHBLoadClick() {
 void HexBinPage::btnHexCompareClick() {
     const QString source = edSource->text().trimmed(), target = edTarget->text().trimmed();
     if (source.isEmpty() || target.isEmpty()) {
-        error(QStringLiteral("请指定源文件和目标文件!"));
+        error(tr("请指定源文件和目标文件!"));
         return;
     }
     const std::string path1 = source.toStdString(), path2 = target.toStdString();
     const bool ignoreSize = cbHEXCMPIgnoreSize->isChecked();
     startWork<CompareResult>(
-        QStringLiteral("正在比较…"),
+        tr("正在比较…"),
         [=](const WorkHooks& hooks) {
             return CompareHexFiles(path1, path2, ignoreSize, "BinData.bin", hooks);
         },
@@ -430,30 +429,27 @@ void HexBinPage::btnHexCompareClick() {
                 showReadHexImageMessages(m_services.dialogs, *r.read1);
             if (r.read2)
                 showReadHexImageMessages(m_services.dialogs, *r.read2);
-            const QString title = QStringLiteral("错误！");
+            const QString title = tr("错误！");
             switch (r.outcome) {
             case CompareOutcome::NoMemory:
                 m_services.dialogs.message(QStringLiteral("No enough memory. "),
                                            QStringLiteral("Error"), MsgIcon::Error);
                 break;
             case CompareOutcome::File1Empty:
-                m_services.dialogs.message(QStringLiteral("文件1 长度为 0. "), title,
-                                           MsgIcon::Error);
+                m_services.dialogs.message(tr("文件1 长度为 0. "), title, MsgIcon::Error);
                 break;
             case CompareOutcome::File2Empty:
-                m_services.dialogs.message(QStringLiteral("文件2 长度为 0. "), title,
-                                           MsgIcon::Error);
+                m_services.dialogs.message(tr("文件2 长度为 0. "), title, MsgIcon::Error);
                 break;
             case CompareOutcome::ContentsDiffer:
-                m_services.dialogs.message(QStringLiteral("文件1 与 文件2 不匹配！ "), title,
-                                           MsgIcon::Error);
+                m_services.dialogs.message(tr("文件1 与 文件2 不匹配！ "), title, MsgIcon::Error);
                 break;
             case CompareOutcome::Identical:
-                m_services.dialogs.message(QStringLiteral("恭喜！文件1 与 文件2 完全相同！ "),
-                                           title, MsgIcon::Information);
+                m_services.dialogs.message(tr("恭喜！文件1 与 文件2 完全相同！ "), title,
+                                           MsgIcon::Information);
                 break;
             case CompareOutcome::LengthsDiffer:
-                m_services.dialogs.message(QStringLiteral("文件1 与 文件2 长度不匹配！ "), title,
+                m_services.dialogs.message(tr("文件1 与 文件2 长度不匹配！ "), title,
                                            MsgIcon::Error);
                 break;
             case CompareOutcome::Cancelled:
@@ -470,13 +466,13 @@ void HexBinPage::btnCRCClick() {
     const CrcKind kind = chosenCrc();
     const std::string file = path->toStdString();
     startWork<FileCrcResult>(
-        QStringLiteral("正在计算 CRC…"),
+        tr("正在计算 CRC…"),
         [=](const WorkHooks& hooks) { return computeFileCrc(file, kind, hooks); },
         [this, kind, shown = *path](FileCrcResult r) {
             if (r.value)
                 edHBCRC->setText(QString::fromStdString(crcText(kind, *r.value)));
             else if (r.failure.problem != FileProblem::Cancelled)
-                fileError(shown, QStringLiteral("打开数据文件时出错!"), r.failure);
+                fileError(shown, tr("打开数据文件时出错!"), r.failure);
         });
 }
 
@@ -530,7 +526,7 @@ void HexBinPage::loadTable(const QString& filter, const QString& defaultExt, boo
     const std::string file = path->toStdString();
     const CodeOutputOptions options = chosenCodeOptions();
     startWork<TableForMemo>(
-        QStringLiteral("正在生成文本…"),
+        tr("正在生成文本…"),
         [=](const WorkHooks& hooks) {
             TableForMemo out;
             out.result =
@@ -543,10 +539,10 @@ void HexBinPage::loadTable(const QString& filter, const QString& defaultExt, boo
             const TableFileResult& r = table.result;
             switch (r.problem) {
             case TableFileProblem::Unreadable:
-                fileError(shown, QStringLiteral("打开文件时出错!"), r.failure);
+                fileError(shown, tr("打开文件时出错!"), r.failure);
                 return;
             case TableFileProblem::TooLarge:
-                error(QStringLiteral("数据超过 1 MiB，不能转换为文本!"));
+                error(tr("数据超过 1 MiB，不能转换为文本!"));
                 return;
             case TableFileProblem::Cancelled:
                 return;
@@ -555,9 +551,9 @@ void HexBinPage::loadTable(const QString& filter, const QString& defaultExt, boo
             }
             mBinText->setPlainText(table.text);
             if (r.table.status == HexReadStatus::UnknownType)
-                error(QStringLiteral("无法辨认的HEX文件格式!"));
+                error(tr("无法辨认的HEX文件格式!"));
             else if (r.table.status == HexReadStatus::ChecksumError)
-                error(QStringLiteral("HEX文件校验错!"));
+                error(tr("HEX文件校验错!"));
         });
 }
 

@@ -5,9 +5,12 @@
 #include "hexbin/file_io.h"
 #include "hexbin/intel_hex.h"
 
+#include <QCoreApplication>
+
 QString fileFailureReason(const FileFailure& failure) {
     if (failure.problem == FileProblem::NotRegular)
-        return QStringLiteral("不是普通文件（设备、管道或文件夹），不能读取");
+        return QCoreApplication::translate("HexImageMessages",
+                                           "不是普通文件（设备、管道或文件夹），不能读取");
     return QString::fromStdString(failure.reason);
 }
 

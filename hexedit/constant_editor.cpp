@@ -3,12 +3,18 @@
 #include "app/rom_buffer.h"
 #include "app/text_to_int.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
 TextGrid makeConstantGrid() {
-    return TextGrid(ConstCol::Count, {"序号", "名称", "地址/偏移", "值", "长度", "显示"});
+    return TextGrid(
+        ConstCol::Count,
+        {QT_TRANSLATE_NOOP("GridHeaders", "序号"), QT_TRANSLATE_NOOP("GridHeaders", "名称"),
+         QT_TRANSLATE_NOOP("GridHeaders", "地址/偏移"), QT_TRANSLATE_NOOP("GridHeaders", "值"),
+         QT_TRANSLATE_NOOP("GridHeaders", "长度"), QT_TRANSLATE_NOOP("GridHeaders", "显示")});
 }
 
 namespace {

@@ -5,11 +5,17 @@
 #include "app/text_to_int.h"
 #include "hexedit/constant_store.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 TextGrid makeDefinitionGrid() {
-    return TextGrid(VarCol::Count,
-                    {"序号", "名称", "地址/偏移", "值", "类型", "长度", "显示", "内存"});
+    return TextGrid(
+        VarCol::Count,
+        {QT_TRANSLATE_NOOP("GridHeaders", "序号"), QT_TRANSLATE_NOOP("GridHeaders", "名称"),
+         QT_TRANSLATE_NOOP("GridHeaders", "地址/偏移"), QT_TRANSLATE_NOOP("GridHeaders", "值"),
+         QT_TRANSLATE_NOOP("GridHeaders", "类型"), QT_TRANSLATE_NOOP("GridHeaders", "长度"),
+         QT_TRANSLATE_NOOP("GridHeaders", "显示"), QT_TRANSLATE_NOOP("GridHeaders", "内存")});
 }
 
 ConstantDefinition definitionAt(const TextGrid& grid, int row) {

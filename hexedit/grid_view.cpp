@@ -1,5 +1,6 @@
 #include "hexedit/grid_view.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -95,7 +96,7 @@ Qt::ItemFlags TextGridModel::flags(const QModelIndex& index) const {
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_grid.columnCount())
-        return QString::fromStdString(m_grid.cell(section, 0));
+        return QCoreApplication::translate("GridHeaders", m_grid.cell(section, 0).c_str());
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

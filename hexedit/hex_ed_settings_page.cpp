@@ -19,8 +19,9 @@ template <class T> T* named(T* widget, const char* name, const QRect& geometry) 
     return widget;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
-    return named(new QPushButton(QString::fromUtf8(caption), parent), name, geometry);
+QPushButton* button(QWidget* parent, const char* name, const QString& caption,
+                    const QRect& geometry) {
+    return named(new QPushButton(caption, parent), name, geometry);
 }
 
 } // namespace
@@ -39,12 +40,11 @@ HexEdSettingsPage::~HexEdSettingsPage() {
 }
 
 QString HexEdSettingsPage::tabCaption() const {
-    return QStringLiteral("HEX 变量设置");
+    return tr("HEX 变量设置");
 }
 
 void HexEdSettingsPage::showStatus(StatusPanels& status) {
-    showPagePanels(status, QStringLiteral("Zantrel之---HEX 变量设置"), QStringLiteral(" "),
-                   QStringLiteral(" "),
+    showPagePanels(status, tr("Zantrel之---HEX 变量设置"), QStringLiteral(" "), QStringLiteral(" "),
                    QStringLiteral("HEX File: ") +
                        QString::fromStdString(m_services.state.HexFileName));
 }
@@ -57,33 +57,33 @@ void HexEdSettingsPage::createControls() {
 
     const int x = 616;
     const int w = 160;
-    btnVarsAdd = button(this, "btnVarsAdd", "添加", QRect(x, 10, w, 28));
-    btnVarsDelete = button(this, "btnVarsDelete", "删除", QRect(x, 44, w, 28));
-    btnVarsClear = button(this, "btnVarsClear", "清除", QRect(x, 78, w, 28));
-    btnVarsSave = button(this, "btnVarsSave", "保存", QRect(x, 126, w, 28));
-    btnVarsLoad = button(this, "btnVarsLoad", "载入", QRect(x, 160, w, 28));
-    btnToFetch = button(this, "btnToFetch", "添加到列表", QRect(x, 208, w, 28));
+    btnVarsAdd = button(this, "btnVarsAdd", tr("添加"), QRect(x, 10, w, 28));
+    btnVarsDelete = button(this, "btnVarsDelete", tr("删除"), QRect(x, 44, w, 28));
+    btnVarsClear = button(this, "btnVarsClear", tr("清除"), QRect(x, 78, w, 28));
+    btnVarsSave = button(this, "btnVarsSave", tr("保存"), QRect(x, 126, w, 28));
+    btnVarsLoad = button(this, "btnVarsLoad", tr("载入"), QRect(x, 160, w, 28));
+    btnToFetch = button(this, "btnToFetch", tr("添加到列表"), QRect(x, 208, w, 28));
     btnVarsSave->setEnabled(false);
 
-    gbVars =
-        named(new QGroupBox(QStringLiteral("Map文件"), this), "gbVars", QRect(6, 394, 200, 68));
-    rbVarReadAll = named(new QRadioButton(QStringLiteral("所有变量"), gbVars), "rbVarReadAll",
-                         QRect(10, 20, 180, 20));
-    rbVarDisplayedOnly = named(new QRadioButton(QStringLiteral("仅显示的变量"), gbVars),
-                               "rbVarDisplayedOnly", QRect(10, 42, 180, 20));
+    gbVars = named(new QGroupBox(tr("Map文件"), this), "gbVars", QRect(6, 394, 200, 68));
+    rbVarReadAll =
+        named(new QRadioButton(tr("所有变量"), gbVars), "rbVarReadAll", QRect(10, 20, 180, 20));
+    rbVarDisplayedOnly = named(new QRadioButton(tr("仅显示的变量"), gbVars), "rbVarDisplayedOnly",
+                               QRect(10, 42, 180, 20));
     rbVarReadAll->setChecked(true);
 
-    gbCompilers = named(new QGroupBox(QStringLiteral("生成Map的编译器"), this), "gbCompilers",
-                        QRect(214, 394, 200, 68));
+    gbCompilers =
+        named(new QGroupBox(tr("生成Map的编译器"), this), "gbCompilers", QRect(214, 394, 200, 68));
     rbICC = named(new QRadioButton(QStringLiteral("ICC AVR"), gbCompilers), "rbICC",
                   QRect(10, 20, 180, 20));
     rbIAR = named(new QRadioButton(QStringLiteral("IAR AVR"), gbCompilers), "rbIAR",
                   QRect(10, 42, 180, 20));
     rbICC->setChecked(true);
 
-    btnReadFromMap = button(this, "btnReadFromMap", "从Map文件读取常量", QRect(422, 398, 180, 28));
+    btnReadFromMap =
+        button(this, "btnReadFromMap", tr("从Map文件读取常量"), QRect(422, 398, 180, 28));
     btnReadVarsFromMap =
-        button(this, "btnReadVarsFromMap", "从Map文件读取变量", QRect(422, 432, 180, 28));
+        button(this, "btnReadVarsFromMap", tr("从Map文件读取变量"), QRect(422, 432, 180, 28));
 }
 
 void HexEdSettingsPage::connectControls() {

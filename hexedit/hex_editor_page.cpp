@@ -25,12 +25,13 @@ template <class T> T* named(T* widget, const char* name, const QRect& geometry) 
     return widget;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
-    return named(new QPushButton(QString::fromUtf8(caption), parent), name, geometry);
+QPushButton* button(QWidget* parent, const char* name, const QString& caption,
+                    const QRect& geometry) {
+    return named(new QPushButton(caption, parent), name, geometry);
 }
 
-QLabel* label(QWidget* parent, const char* text, const QRect& geometry) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+QLabel* label(QWidget* parent, const QString& text, const QRect& geometry) {
+    auto* l = new QLabel(text, parent);
     l->setGeometry(geometry);
     return l;
 }
@@ -65,20 +66,19 @@ void HexEditorPage::makeFileWork() {
 }
 
 QString HexEditorPage::tabCaption() const {
-    return QStringLiteral("Hex 变量编辑器");
+    return tr("Hex 变量编辑器");
 }
 
 void HexEditorPage::showStatus(StatusPanels& status) {
-    showPagePanels(status, QStringLiteral("Zantrel之---HEX 变量编辑器"), QStringLiteral(" "),
-                   QStringLiteral(" "),
-                   QStringLiteral("HEX File: ") +
-                       QString::fromStdString(m_services.state.HexFileName));
+    showPagePanels(
+        status, tr("Zantrel之---HEX 变量编辑器"), QStringLiteral(" "), QStringLiteral(" "),
+        QStringLiteral("HEX File: ") + QString::fromStdString(m_services.state.HexFileName));
 }
 
 void HexEditorPage::createControls() {
-    label(this, "ROM 大小:  ", QRect(6, 10, 72, 20));
+    label(this, tr("ROM 大小:  "), QRect(6, 10, 72, 20));
     neRomSize = named(new QLineEdit(this), "neRomSize", QRect(80, 8, 90, 24));
-    btnConstLoadHex = button(this, "btnConstLoadHex", "加载HEX", QRect(178, 6, 96, 28));
+    btnConstLoadHex = button(this, "btnConstLoadHex", tr("加载HEX"), QRect(178, 6, 96, 28));
 
     // In display mode only the values can be typed over; in definition mode
     // everything but the radix, which is always decimal.
@@ -92,23 +92,23 @@ void HexEditorPage::createControls() {
                             [this] { suitempsgConstantsKeyPress(); }, this),
                         "sgConstants", QRect(6, 40, 456, 380));
 
-    btnConstAdd = button(this, "btnConstAdd", "添加变量", QRect(6, 428, 86, 28));
-    btnConstDel = button(this, "btnConstDel", "删除变量", QRect(98, 428, 86, 28));
-    btnConstClear = button(this, "btnConstClear", "清除所有", QRect(190, 428, 86, 28));
-    btnFetch = button(this, "btnFetch", "读取变量", QRect(282, 428, 86, 28));
-    btnConstApply = button(this, "btnConstApply", "应用修改", QRect(374, 428, 88, 28));
+    btnConstAdd = button(this, "btnConstAdd", tr("添加变量"), QRect(6, 428, 86, 28));
+    btnConstDel = button(this, "btnConstDel", tr("删除变量"), QRect(98, 428, 86, 28));
+    btnConstClear = button(this, "btnConstClear", tr("清除所有"), QRect(190, 428, 86, 28));
+    btnFetch = button(this, "btnFetch", tr("读取变量"), QRect(282, 428, 86, 28));
+    btnConstApply = button(this, "btnConstApply", tr("应用修改"), QRect(374, 428, 88, 28));
     btnFetch->setEnabled(false);
     btnConstApply->setEnabled(false);
 
-    label(this, "加载项目：", QRect(472, 10, 70, 20));
+    label(this, tr("加载项目："), QRect(472, 10, 70, 20));
     cbConstantProjects = named(new QComboBox(this), "cbConstantProjects", QRect(544, 8, 236, 24));
-    label(this, "工程名：", QRect(472, 42, 70, 20));
+    label(this, tr("工程名："), QRect(472, 42, 70, 20));
     edConstantProjectName = named(new QLineEdit(QStringLiteral("edConstantProjectName"), this),
                                   "edConstantProjectName", QRect(544, 40, 236, 24));
     sbSaveProject = named(new QToolButton(this), "sbSaveProject", QRect(544, 72, 114, 26));
-    sbSaveProject->setText(QStringLiteral("存为项目"));
+    sbSaveProject->setText(tr("存为项目"));
     sbSaveAsProject = named(new QToolButton(this), "sbSaveAsProject", QRect(666, 72, 114, 26));
-    sbSaveAsProject->setText(QStringLiteral("另存项目"));
+    sbSaveAsProject->setText(tr("另存项目"));
     sbSaveProject->setEnabled(false);
     sbSaveAsProject->setEnabled(false);
 
@@ -125,9 +125,9 @@ void HexEditorPage::createControls() {
     lvConstants->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvConstants->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    btnConstDelList = button(this, "btnConstDelList", "删除", QRect(472, 428, 96, 28));
-    btnConstSave = button(this, "btnConstSave", "保存到", QRect(578, 428, 96, 28));
-    btnConstLoad = button(this, "btnConstLoad", "从文件读取", QRect(684, 428, 96, 28));
+    btnConstDelList = button(this, "btnConstDelList", tr("删除"), QRect(472, 428, 96, 28));
+    btnConstSave = button(this, "btnConstSave", tr("保存到"), QRect(578, 428, 96, 28));
+    btnConstLoad = button(this, "btnConstLoad", tr("从文件读取"), QRect(684, 428, 96, 28));
     btnConstDelList->setEnabled(false);
     btnConstSave->setEnabled(false);
 }
@@ -279,7 +279,7 @@ void HexEditorPage::readHexFile(std::function<void()> then) {
     // Nothing on the page may touch the buffer while it is being filled.
     setEnabled(false);
     const bool started = m_work->start<HexImageResult>(
-        QStringLiteral("正在读取 HEX 文件..."),
+        tr("正在读取 HEX 文件..."),
         [path, buffer](const WorkHooks& hooks) {
             return ReadHexImage(path, buffer, "BinData.bin", hooks, {HexDialect::Extended, true});
         },
@@ -442,7 +442,7 @@ void HexEditorPage::suitempbtnConstApplyClick() {
     const std::optional<QString> path = m_services.dialogs.saveFile(request);
     if (!path)
         return;
-    m_services.status.setStatusPanel(3, QStringLiteral("HEX文件: ") + *path);
+    m_services.status.setStatusPanel(3, tr("HEX文件: ") + *path);
     saveHexFile(*path);
 }
 
@@ -463,7 +463,7 @@ void HexEditorPage::saveHexFile(const QString& path) {
     const std::string target = utf8(path);
     setEnabled(false);
     const bool started = m_work->start<HexSave>(
-        QStringLiteral("正在保存 HEX 文件..."),
+        tr("正在保存 HEX 文件..."),
         [text = std::string_view(m_loadedText), edited = m_edited, image = rom(),
          target](const WorkHooks&) {
             HexSave save;

@@ -9,6 +9,7 @@
 #include "led/led_encoder.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 
@@ -16,8 +17,12 @@
 
 namespace {
 
-const QString kError = QStringLiteral("错误");
-const QString kBadPositions = QStringLiteral("请正确填写各段位置信息!");
+QString errorTitle() {
+    return QCoreApplication::translate("LedCoderPage", "错误");
+}
+QString badPositionsText() {
+    return QCoreApplication::translate("LedCoderPage", "请正确填写各段位置信息!");
+}
 
 // The page's two groups are laid out for a fixed-pitch font 11 pixels high:
 // the position edits stand under the words of their caption labels.
@@ -65,11 +70,11 @@ LedCoderPage::LedCoderPage(Services& services, QWidget* parent)
 }
 
 QString LedCoderPage::tabCaption() const {
-    return QStringLiteral("LED 编码");
+    return tr("LED 编码");
 }
 
 void LedCoderPage::showStatus(StatusPanels& status) {
-    showPagePanels(status, QStringLiteral("Zantrel之---LED编码器"));
+    showPagePanels(status, tr("Zantrel之---LED编码器"));
 }
 
 void LedCoderPage::createSettingsGroup() {
@@ -89,8 +94,8 @@ void LedCoderPage::createSettingsGroup() {
 
     createGlyphEditor();
 
-    btnEncode = button(QStringLiteral("开始编码"), "btnEncode", {140, 162, 138, 26}, g);
-    cbLEDReverse = named(new QCheckBox(QStringLiteral("按位取反"), g), "cbLEDReverse");
+    btnEncode = button(tr("开始编码"), "btnEncode", {140, 162, 138, 26}, g);
+    cbLEDReverse = named(new QCheckBox(tr("按位取反"), g), "cbLEDReverse");
     cbLEDReverse->move(144, 192);
     cbLEDReverse->adjustSize();
 
@@ -106,13 +111,12 @@ void LedCoderPage::createSettingsGroup() {
     Label11 = named(new QLabel(QStringLiteral("LED Bit Pattern:"), g), "Label11");
     Label11->move(20, 338);
     Label11->adjustSize();
-    vlLEDPatterns = named(new ValueListGrid(QStringLiteral("方案名"), QStringLiteral("方案"), g),
-                          "vlLEDPatterns");
+    vlLEDPatterns = named(new ValueListGrid(tr("方案名"), tr("方案"), g), "vlLEDPatterns");
     vlLEDPatterns->setGeometry(20, 354, 320, 102);
     vlLEDPatterns->setColumnWidth(0, 150);
     vlLEDPatterns->setColumnWidth(1, 149);
-    btnLEDSave = button(QStringLiteral("添 加"), "btnLEDSave", {352, 354, 80, 26}, g);
-    btnLEDDelete = button(QStringLiteral("删 除"), "btnLEDDelete", {352, 386, 80, 26}, g);
+    btnLEDSave = button(tr("添 加"), "btnLEDSave", {352, 354, 80, 26}, g);
+    btnLEDDelete = button(tr("删 除"), "btnLEDDelete", {352, 386, 80, 26}, g);
 }
 
 void LedCoderPage::createSegments() {
@@ -215,17 +219,16 @@ void LedCoderPage::createPositionRow(LedType type, QLabel*& caption, const QStri
 
 void LedCoderPage::createGlyphEditor() {
     QWidget* g = gbLEDSettings;
-    gbClickMode = named(new QGroupBox(QStringLiteral("单击LED设置"), g), "gbClickMode");
+    gbClickMode = named(new QGroupBox(tr("单击LED设置"), g), "gbClickMode");
     gbClickMode->setGeometry(140, 94, 138, 60);
-    rbGraphPatt = radio(QStringLiteral("图形方案"), "rbGraphPatt", {10, 18}, gbClickMode);
-    rbPosPatt = radio(QStringLiteral("编码方案"), "rbPosPatt", {10, 36}, gbClickMode);
+    rbGraphPatt = radio(tr("图形方案"), "rbGraphPatt", {10, 18}, gbClickMode);
+    rbPosPatt = radio(tr("编码方案"), "rbPosPatt", {10, 36}, gbClickMode);
     rbPosPatt->setChecked(true);
 
     Label7 = named(new QLabel(QStringLiteral("LED Display Pattern:"), g), "Label7");
     Label7->move(290, 14);
     Label7->adjustSize();
-    vleLEDCodec = named(new ValueListGrid(QStringLiteral("字符"), QStringLiteral("编码方案"), g),
-                        "vleLEDCodec");
+    vleLEDCodec = named(new ValueListGrid(tr("字符"), tr("编码方案"), g), "vleLEDCodec");
     vleLEDCodec->setGeometry(290, 30, 180, 122);
     vleLEDCodec->setColumnWidth(0, 29);
     vleLEDCodec->setColumnWidth(1, 118);
@@ -238,9 +241,9 @@ void LedCoderPage::createGlyphEditor() {
     edCodec->setGeometry(342, 156, 128, 22);
     edCodec->setReadOnly(true);
 
-    btnCharAdd = button(QStringLiteral("添 加"), "btnCharAdd", {290, 184, 58, 26}, g);
-    btnCharReplace = button(QStringLiteral("替 换"), "btnCharReplace", {351, 184, 58, 26}, g);
-    btnCharDel = button(QStringLiteral("删 除"), "btnCharDel", {412, 184, 58, 26}, g);
+    btnCharAdd = button(tr("添 加"), "btnCharAdd", {290, 184, 58, 26}, g);
+    btnCharReplace = button(tr("替 换"), "btnCharReplace", {351, 184, 58, 26}, g);
+    btnCharDel = button(tr("删 除"), "btnCharDel", {412, 184, 58, 26}, g);
 }
 
 void LedCoderPage::createResultGroup() {
@@ -360,7 +363,7 @@ std::vector<std::string> LedCoderPage::positionTexts(LedType type) const {
 }
 
 void LedCoderPage::showError(const QString& text) {
-    m_services.dialogs.message(text, kError, MsgIcon::Error);
+    m_services.dialogs.message(text, errorTitle(), MsgIcon::Error);
 }
 
 bool LedCoderPage::writeSettings(const std::function<void(IniFile&)>& write) {
@@ -436,8 +439,8 @@ void LedCoderPage::btnLEDSaveClick() {
     const auto pattern = formatPattern(positionTexts(type));
     if (!pattern) {
         // The 7-segment layout reports this one in the plain error box.
-        const QString title = type == LedType::Led7 ? QStringLiteral("Error") : kError;
-        m_services.dialogs.message(kBadPositions, title, MsgIcon::Error);
+        const QString title = type == LedType::Led7 ? QStringLiteral("Error") : errorTitle();
+        m_services.dialogs.message(badPositionsText(), title, MsgIcon::Error);
         return;
     }
     const auto name = m_services.dialogs.inputBox(QStringLiteral("Input Pattern Name"),
@@ -446,11 +449,11 @@ void LedCoderPage::btnLEDSaveClick() {
     if (!name)
         return;
     if (name->trimmed().isEmpty()) {
-        showError(QStringLiteral("请输入方案名!"));
+        showError(tr("请输入方案名!"));
         return;
     }
     if (!keyFitsSettings(name->toStdString())) {
-        showError(QStringLiteral("方案名不能含有“=”，也不能以“;”或“[”开头!"));
+        showError(tr("方案名不能含有“=”，也不能以“;”或“[”开头!"));
         return;
     }
     const ValueRow added{name->toStdString(), *pattern};
@@ -491,7 +494,7 @@ void LedCoderPage::applyPattern() {
     for (size_t i = 0; i < recalled.positions.size(); ++i)
         edits[edits.size() - 1 - i]->setText(qs(recalled.positions[i]));
     if (!recalled.complete)
-        showError(kBadPositions);
+        showError(badPositionsText());
 }
 
 void LedCoderPage::toggleSegment(SegmentControl* s) {
@@ -520,7 +523,7 @@ void LedCoderPage::showGlyph() {
         return;
     const auto code = tryTextToInt(edCodec->text().toStdString());
     if (!code) {
-        showError(QStringLiteral("字符编码错!"));
+        showError(tr("字符编码错!"));
         edCodec->setFocus();
         return;
     }
@@ -534,21 +537,21 @@ void LedCoderPage::showGlyph() {
 
 void LedCoderPage::addGlyph() {
     if (static_cast<size_t>(vleLEDCodec->rowCountOfList()) >= kMaxGlyphs) {
-        showError(QStringLiteral("Sorry, 每次转换不能超过60个字符！"));
+        showError(tr("Sorry, 每次转换不能超过60个字符！"));
         return;
     }
     if (edChar->text().isEmpty()) {
-        showError(QStringLiteral("请在下方编辑框内填入相应字符或标识!"));
+        showError(tr("请在下方编辑框内填入相应字符或标识!"));
         edChar->setFocus();
         return;
     }
     if (!keyFitsSettings(edChar->text().toStdString())) {
-        showError(QStringLiteral("字符或标识不能是空格，不能含有“=”，也不能以“;”或“[”开头!"));
+        showError(tr("字符或标识不能是空格，不能含有“=”，也不能以“;”或“[”开头!"));
         edChar->setFocus();
         return;
     }
     if (!tryTextToInt(edCodec->text().toStdString())) {
-        showError(QStringLiteral("请首先单击左边相应图形进行编码。"));
+        showError(tr("请首先单击左边相应图形进行编码。"));
         edCodec->setFocus();
         return;
     }
@@ -592,7 +595,7 @@ void LedCoderPage::encodeTable() {
     const LedType type = ledType();
     const auto masks = readPositionScheme(positionTexts(type));
     if (!masks) {
-        showError(kBadPositions);
+        showError(badPositionsText());
         return;
     }
     EncodeOptions o;
@@ -610,17 +613,17 @@ void LedCoderPage::encodeTable() {
 
 void LedCoderPage::showLedHelp() {
     const QStringList help = {
-        QStringLiteral("欢迎使用Zantrel之LED编码器！使用方法："),
+        tr("欢迎使用Zantrel之LED编码器！使用方法："),
         QStringLiteral(" "),
-        QStringLiteral("1. 选择所需LED类型（目前只支持 8段/14段/16段）；"),
-        QStringLiteral("2. 在相应类型段编码下方的编辑框内填入相应段在编码中的位置；"),
-        QStringLiteral("3. 选择编码数据的位数，\"4 Bits\"及\"8Bits\"，不同的编码方案"),
-        QStringLiteral("   在生成数据时，各段的位置编码都是0-15；"),
-        QStringLiteral("4. 选择生成编码的使用语言(C/ASM)，选ASM时，在旁边的编辑框"),
-        QStringLiteral("    内填入相应数据定义指令，默认为 DB; 以及16进制数据描"),
-        QStringLiteral("    述符，分前缀或后缀，如 0xFF,$FF,FFH等；"),
-        QStringLiteral("5. 单击\"Encoder\"生成编码；"),
-        QStringLiteral("6. 单击\"Copy\"将编码结果拷贝到粘贴板, 一切OK！"),
+        tr("1. 选择所需LED类型（目前只支持 8段/14段/16段）；"),
+        tr("2. 在相应类型段编码下方的编辑框内填入相应段在编码中的位置；"),
+        tr("3. 选择编码数据的位数，\"4 Bits\"及\"8Bits\"，不同的编码方案"),
+        tr("   在生成数据时，各段的位置编码都是0-15；"),
+        tr("4. 选择生成编码的使用语言(C/ASM)，选ASM时，在旁边的编辑框"),
+        tr("    内填入相应数据定义指令，默认为 DB; 以及16进制数据描"),
+        tr("    述符，分前缀或后缀，如 0xFF,$FF,FFH等；"),
+        tr("5. 单击\"Encoder\"生成编码；"),
+        tr("6. 单击\"Copy\"将编码结果拷贝到粘贴板, 一切OK！"),
     };
     mLEDCode->setPlainText(help.join(QLatin1Char('\n')));
 }

@@ -56,8 +56,8 @@ dpkg-deb --field "$deb" Package Version Architecture Depends Maintainer
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/zantrel usr/bin/zantrel-cli usr/bin/zantrel-devsim \
     usr/share/applications/zantrel.desktop usr/share/metainfo/org.zantrel.Zantrel.metainfo.xml \
-    usr/share/man/man1/zantrel.1.gz usr/share/man/man1/zantrel-cli.1.gz \
-    usr/share/bash-completion/completions/zantrel-cli \
+    usr/share/man/man1/zantrel.1.gz usr/share/man/zh_CN/man1/zantrel.1.gz \
+    usr/share/man/man1/zantrel-cli.1.gz usr/share/bash-completion/completions/zantrel-cli \
     usr/share/icons/hicolor/scalable/apps/zantrel.svg \
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zantrel.png; do
     grep -q " \./$f\$" <<<"$contents" || fail "$f missing from the package"

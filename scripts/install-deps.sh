@@ -9,7 +9,8 @@ set -euo pipefail
 
 run_packages=(
     build-essential cmake ninja-build ccache pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev zlib1g-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools qt6-tools-dev
+    libgl-dev zlib1g-dev
     libgmp-dev
     clang libbpf-dev bpftool linux-libc-dev policykit-1
     fonts-wqy-microhei xvfb xauth

@@ -42,6 +42,9 @@ else
         xargs -0 -r clang-format --dry-run -Werror || failed+=(formatting)
 fi
 
+stage "Translations"
+bash scripts/check-translations.sh || failed+=(translations)
+
 werror_built=0
 stage "Build with warnings as errors"
 if cmake --preset werror && cmake --build --preset werror -j "$jobs"; then

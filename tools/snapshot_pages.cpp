@@ -1,9 +1,11 @@
 // Builds the main window offscreen with a fresh settings file and writes one
-// PNG per page (named after the page) into the folder given as argument.
+// PNG per page (named after the page) into the folders zh/ and en/ of the
+// folder given as argument, once in each interface language.
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/port_tables.h"
+#include "app/translation.h"
 #include "app/zantrel_application.h"
 
 #include <QDir>
@@ -53,28 +55,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
-    QTemporaryDir settingsDir;
     NoDialogs dialogs;
     DemoPorts ports;
-    MainWindowOptions options;
-    options.settingsPath = settingsDir.filePath(QStringLiteral("zantrel.INI")).toStdString();
-    options.dialogs = &dialogs;
-    options.ports = &ports;
-    TfrmMain window(options);
-    window.show();
-    QCoreApplication::processEvents();
-
     int failures = 0;
-    for (int i = 0; i < window.pcToolSet->count(); ++i) {
-        window.pcToolSet->setCurrentIndex(i);
+    // Chinese first: it needs no catalogue, and English is installed on top.
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        const QString problem = installTranslation(app, language);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            return 1;
+        }
+        const QDir dir(QDir(outDir).filePath(QString::fromLatin1(languageCode(language))));
+        if (!QDir().mkpath(dir.path())) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+        QTemporaryDir settingsDir;
+        MainWindowOptions options;
+        options.settingsPath = settingsDir.filePath(QStringLiteral("zantrel.INI")).toStdString();
+        options.dialogs = &dialogs;
+        options.ports = &ports;
+        options.language = language;
+        TfrmMain window(options);
+        window.show();
         QCoreApplication::processEvents();
-        const QString name = window.pcToolSet->widget(i)->objectName();
-        const QString file = QDir(outDir).filePath(name + QStringLiteral(".png"));
-        if (!window.grab().save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
+
+        for (int i = 0; i < window.pcToolSet->count(); ++i) {
+            window.pcToolSet->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            const QString name = window.pcToolSet->widget(i)->objectName();
+            const QString file = dir.filePath(name + QStringLiteral(".png"));
+            if (!window.grab().save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                ++failures;
+            } else {
+                std::printf("%s\n", qPrintable(file));
+            }
         }
     }
     return failures == 0 ? 0 : 1;

@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"version_short", {"-v"}, Action::ShowVersion, "", "", 0, "zantrel 7.0"},
         ArgsCase{"help", {"--help"}, Action::ShowHelp, "", "", 0, "Usage: zantrel [options]"},
         ArgsCase{"help_lists_pages", {"-h"}, Action::ShowHelp, "", "", 0, "monitor (tsSerialMon)"},
+        ArgsCase{
+            "lang_unknown", {"--lang", "de"}, Action::Fail, "", "", 2, "unknown language 'de'"},
+        ArgsCase{"lang_without_value", {"--lang"}, Action::Fail, "", "", 2, "lang"},
+        ArgsCase{"help_lists_lang", {"--help"}, Action::ShowHelp, "", "", 0, "--lang <LANG>"},
         ArgsCase{"help_wins_over_a_mistake",
                  {"--bogus", "--help"},
                  Action::ShowHelp,
@@ -81,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  "--settings <FILE>"}));
+
+TEST(ParseCommandLine, LangChoosesTheInterfaceLanguage) {
+    const auto parse = [](const char* code) {
+        return parseCommandLine(
+            {QStringLiteral("zantrel"), QStringLiteral("--lang"), QString::fromUtf8(code)}, "7.0");
+    };
+    EXPECT_EQ(parse("en").language, UiLanguage::English);
+    EXPECT_EQ(parse("ZH").language, UiLanguage::Chinese);
+    EXPECT_EQ(parse("en").action, Action::Run);
+    EXPECT_EQ(parseCommandLine({QStringLiteral("zantrel")}, "7.0").language, std::nullopt);
+}
 
 TEST(PageObjectName, EveryAliasAndObjectNameMapsToItsPage) {
     for (const PageAlias& p : pageAliases()) {

@@ -5,7 +5,9 @@
 #include "tests/support/wait_until.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -64,6 +66,28 @@ TEST_F(StartUp, HasTheNinePagesInOrderWithTheirCaptions) {
         EXPECT_EQ(w.pcToolSet->widget(tab)->objectName(), pages[i].first);
         EXPECT_EQ(w.pcToolSet->tabText(tab), pages[i].second);
     }
+}
+
+TEST_F(StartUp, TheAboutPageKeepsTheChosenLanguageForTheNextStart) {
+    writeSettings("[Options]\nLanguage=en\n");
+    TfrmMain& w = start();
+    EXPECT_EQ(w.cbLanguage->currentText(), QStringLiteral("English"));
+
+    w.cbLanguage->setCurrentIndex(0);
+    emit w.cbLanguage->activated(0);
+    EXPECT_EQ(IniFile(settingsPath()).readString("Options", "Language"), "zh");
+    EXPECT_TRUE(w.lblLanguageNote->text().contains(QStringLiteral("下次启动")));
+
+    // A settings file that cannot be written is reported with its path (a
+    // folder in its place fails for root too).
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(settingsPath())));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(settingsPath())));
+    w.cbLanguage->setCurrentIndex(1);
+    emit w.cbLanguage->activated(1);
+    ASSERT_EQ(dialogs.shown().size(), 1U);
+    EXPECT_TRUE(dialogs.shown()[0].text.contains(QString::fromStdString(settingsPath())))
+        << dialogs.shown()[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(settingsPath())).isDir());
 }
 
 TEST_F(StartUp, WindowHasAFixedSizeAndNoMaximiseButton) {
