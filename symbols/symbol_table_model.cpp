@@ -5,6 +5,13 @@
 
 namespace {
 
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) <
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 std::string lowerAscii(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -166,4 +173,22 @@ bool SymbolFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) cons
             return std::tolower(static_cast<unsigned char>(a)) == b;
         });
     return found != s.name.end();
+}
+
+bool SymbolFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto& symbols = m_source->symbols();
+    const ProgramSymbol& a = symbols[static_cast<size_t>(left.row())];
+    const ProgramSymbol& b = symbols[static_cast<size_t>(right.row())];
+    switch (left.column()) {
+    case SymbolTableModel::Address:
+        return a.address < b.address;
+    case SymbolTableModel::Size:
+        return a.size < b.size;
+    case SymbolTableModel::Type:
+        return lessIgnoringCase(a.type, b.type);
+    case SymbolTableModel::Memory:
+        return memoryName(a.memory) < memoryName(b.memory);
+    default:
+        return lessIgnoringCase(a.name, b.name);
+    }
 }

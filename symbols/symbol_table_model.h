@@ -60,6 +60,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Straight from the symbols: no texts are made to sort thousands of rows.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     SymbolTableModel* m_source;
