@@ -77,20 +77,20 @@ void HexEdSettingsPage::createControls() {
     rbVarReadAll->setChecked(true);
 
     gbCompilers = named(new QGroupBox(QStringLiteral("生成Map的编译器"), this), "gbCompilers",
-                        QRect(214, 394, 200, 90));
+                        QRect(214, 394, 200, 68));
     rbICC = named(new QRadioButton(QStringLiteral("ICC AVR"), gbCompilers), "rbICC",
                   QRect(10, 20, 180, 20));
     rbIAR = named(new QRadioButton(QStringLiteral("IAR AVR"), gbCompilers), "rbIAR",
                   QRect(10, 42, 180, 20));
-    rbGNU =
-        named(new QRadioButton(QStringLiteral("GNU ld (avr-gcc, arm-none-eabi-gcc)"), gbCompilers),
-              "rbGNU", QRect(10, 64, 186, 20));
+    rbGNU = named(new QRadioButton(QStringLiteral("GNU ld"), gbCompilers), "rbGNU",
+                  QRect(104, 20, 90, 20));
+    rbGNU->setToolTip(QStringLiteral("avr-gcc, arm-none-eabi-gcc (-Wl,-Map=...)"));
     rbICC->setChecked(true);
 
     btnReadFromMap = button(this, "btnReadFromMap", "从Map文件读取常量", QRect(422, 398, 180, 28));
     btnReadVarsFromMap =
         button(this, "btnReadVarsFromMap", "从Map文件读取变量", QRect(422, 432, 180, 28));
-    btnReadFromElf = button(this, "btnReadFromElf", "从ELF文件选取...", QRect(422, 466, 180, 28));
+    btnReadFromElf = button(this, "btnReadFromElf", "从ELF文件选取...", QRect(616, 398, 160, 28));
 }
 
 void HexEdSettingsPage::connectControls() {

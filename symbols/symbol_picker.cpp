@@ -76,7 +76,7 @@ SymbolPickerDialog::SymbolPickerDialog(SymbolTable table, const QString& fileNam
     btnSymbolCheckShown =
         named(new QPushButton(QStringLiteral("全选显示的"), this), "btnSymbolCheckShown");
     btnSymbolClearShown =
-        named(new QPushButton(QStringLiteral("全不选"), this), "btnSymbolClearShown");
+        named(new QPushButton(QStringLiteral("不选显示的"), this), "btnSymbolClearShown");
     btnSymbolOk = named(new QPushButton(QStringLiteral("确   定"), this), "btnSymbolOk");
     btnSymbolCancel = named(new QPushButton(QStringLiteral("取   消"), this), "btnSymbolCancel");
     btnSymbolOk->setDefault(true);
