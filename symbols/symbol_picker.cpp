@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Notes beyond these lines are only counted: a file with many bit fields
