@@ -6,8 +6,11 @@
 #include "hexedit/definitions.h"
 #include "hexedit/grid_view.h"
 #include "hexedit/map_readers.h"
+#include "symbols/symbol_definitions.h"
+#include "symbols/symbol_importer.h"
 
 #include <QButtonGroup>
+#include <QFile>
 
 namespace {
 
@@ -78,12 +81,16 @@ void HexEdSettingsPage::createControls() {
                   QRect(10, 20, 180, 20));
     rbIAR = named(new QRadioButton(QStringLiteral("IAR AVR"), gbCompilers), "rbIAR",
                   QRect(10, 42, 180, 20));
+    rbGNU = named(new QRadioButton(QStringLiteral("GNU ld"), gbCompilers), "rbGNU",
+                  QRect(104, 20, 90, 20));
+    rbGNU->setToolTip(QStringLiteral("avr-gcc, arm-none-eabi-gcc (-Wl,-Map=...)"));
     rbICC->setChecked(true);
 
     btnReadFromMap =
         button(this, "btnReadFromMap", tr("从Map文件读取常量"), QRect(422, 398, 180, 28));
     btnReadVarsFromMap =
         button(this, "btnReadVarsFromMap", tr("从Map文件读取变量"), QRect(422, 432, 180, 28));
+    btnReadFromElf = button(this, "btnReadFromElf", tr("从ELF文件选取..."), QRect(616, 398, 160, 28));
 }
 
 void HexEdSettingsPage::connectControls() {
@@ -99,6 +106,7 @@ void HexEdSettingsPage::connectControls() {
             &HexEdSettingsPage::suitempbtnReadFromMapClick);
     connect(btnReadVarsFromMap, &QPushButton::clicked, this,
             &HexEdSettingsPage::btnReadVarsFromMapClick);
+    connect(btnReadFromElf, &QPushButton::clicked, this, &HexEdSettingsPage::btnReadFromElfClick);
 }
 
 // What the last step changed in the grid, and only that, is repainted.
@@ -199,6 +207,20 @@ void HexEdSettingsPage::readMap(bool constants) {
         return;
     const MapTarget target{m_grid, rbVarReadAll->isChecked()};
     const std::string file = path->toStdString();
+    QFile head(*path);
+    if (head.open(QIODevice::ReadOnly) && looksLikeElf(head.read(4).toStdString())) {
+        importSymbols(*path, constants ? SymbolMemory::Code : SymbolMemory::Ram);
+        return;
+    }
+    if (rbGNU->isChecked()) {
+        const GnuMapDefinitions read = readGnuMapDefinitions(file, target, constants);
+        showGrid();
+        if (!read.read.ok())
+            m_services.dialogs.message(QString::fromStdString(read.read.message()), kErrorTitle,
+                                       MsgIcon::Error);
+        symbolsWritten(read.count);
+        return;
+    }
     // The IAR reader takes code-space symbols for either button.
     const MapImport import =
         rbIAR->isChecked() ? ReadIarMap(file, target)
@@ -222,4 +244,26 @@ void HexEdSettingsPage::showMapImport(const MapImport& import) {
         showBadInputMessage(m_services.dialogs);
         break;
     }
+}
+
+void HexEdSettingsPage::btnReadFromElfClick() {
+    importSymbols({}, std::nullopt);
+}
+
+void HexEdSettingsPage::importSymbols(const QString& path, std::optional<SymbolMemory> memory) {
+    SymbolImporter* importer = SymbolImporter::of(this, m_services.dialogs);
+    auto picked = [this](const std::vector<ProgramSymbol>& symbols, const SymbolTable&) {
+        const int count = writeSymbolDefinitions({m_grid, rbVarReadAll->isChecked()}, symbols);
+        showGrid();
+        symbolsWritten(count);
+    };
+    if (path.isEmpty())
+        importer->chooseFile(memory, std::move(picked));
+    else
+        importer->importFile(path, memory, std::move(picked));
+}
+
+void HexEdSettingsPage::symbolsWritten(int count) {
+    if (count > 0)
+        btnVarsSave->setEnabled(true);
 }

@@ -3,11 +3,14 @@
 #include "app/tool_page.h"
 #include "hexedit/grid_view.h"
 #include "hexedit/text_grid.h"
+#include "symbols/program_symbols.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+
+#include <optional>
 
 struct Services;
 class ConstantListSink;
@@ -39,6 +42,8 @@ public:
     void suitempsgVarsKeyPress();
     void suitempbtnReadFromMapClick();
     void btnReadVarsFromMapClick();
+    // Symbols picked from a firmware's ELF file or GNU ld map.
+    void btnReadFromElfClick();
 
     const TextGrid& grid() const { return m_grid; }
 
@@ -55,8 +60,10 @@ public:
     QGroupBox* gbCompilers = nullptr;
     QRadioButton* rbICC = nullptr;
     QRadioButton* rbIAR = nullptr;
+    QRadioButton* rbGNU = nullptr;
     QPushButton* btnReadFromMap = nullptr;
     QPushButton* btnReadVarsFromMap = nullptr;
+    QPushButton* btnReadFromElf = nullptr;
 
 private:
     void createControls();
@@ -66,6 +73,9 @@ private:
     void showFault(const DefinitionFault& fault);
     void readMap(bool constants);
     void showMapImport(const MapImport& import);
+    // Picked symbols become rows; `memory` is the memory the picker shows first.
+    void importSymbols(const QString& path, std::optional<SymbolMemory> memory);
+    void symbolsWritten(int count);
 
     Services& m_services;
     ConstantListSink* m_list;

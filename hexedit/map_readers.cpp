@@ -46,32 +46,8 @@ struct MapSymbol {
     int64_t length = 0;
 };
 
-// Writes one symbol into the grid; returns the rows written.
 int writeSymbol(MapTarget target, const MapSymbol& s, const char* memory) {
-    TextGrid& grid = target.grid;
-    const std::string length = std::to_string(s.length);
-    const std::string type = typeNameForLength(s.length);
-    if (target.takeAll) {
-        int row = grid.lastRow();
-        if (!grid.cell(VarCol::Number, row).empty())
-            row = grid.appendRow();
-        setDefinition(grid, row,
-                      {std::to_string(row), s.name, s.address, "0", type, length, "Hex", memory});
-        return 1;
-    }
-    int written = 0;
-    for (int row = 1; row <= grid.lastRow(); ++row) {
-        if (grid.cell(VarCol::Name, row) != s.name)
-            continue;
-        grid.setCell(VarCol::Address, row, s.address);
-        grid.setCell(VarCol::Value, row, "0");
-        grid.setCell(VarCol::Type, row, type);
-        grid.setCell(VarCol::Length, row, length);
-        grid.setCell(VarCol::Display, row, "Hex");
-        grid.setCell(VarCol::Memory, row, memory);
-        ++written;
-    }
-    return written;
+    return writeMapSymbol(target, s.name, s.address, s.length, memory);
 }
 
 std::optional<std::string> readMapFile(const std::string& path, MapImport& result) {
@@ -92,6 +68,34 @@ std::string hex4(int32_t value) {
 }
 
 } // namespace
+
+int writeMapSymbol(MapTarget target, const std::string& name, const std::string& address,
+                   int64_t length, const char* memory) {
+    TextGrid& grid = target.grid;
+    const std::string lengthText = std::to_string(length);
+    const std::string type = typeNameForLength(length);
+    if (target.takeAll) {
+        int row = grid.lastRow();
+        if (!grid.cell(VarCol::Number, row).empty())
+            row = grid.appendRow();
+        setDefinition(grid, row,
+                      {std::to_string(row), name, address, "0", type, lengthText, "Hex", memory});
+        return 1;
+    }
+    int written = 0;
+    for (int row = 1; row <= grid.lastRow(); ++row) {
+        if (grid.cell(VarCol::Name, row) != name)
+            continue;
+        grid.setCell(VarCol::Address, row, address);
+        grid.setCell(VarCol::Value, row, "0");
+        grid.setCell(VarCol::Type, row, type);
+        grid.setCell(VarCol::Length, row, lengthText);
+        grid.setCell(VarCol::Display, row, "Hex");
+        grid.setCell(VarCol::Memory, row, memory);
+        ++written;
+    }
+    return written;
+}
 
 std::string MapImport::message() const {
     return kind == OpenFailed ? "Error Openning MAP File!" : std::string();

@@ -3,6 +3,7 @@
 #include "hexedit/text_grid.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ struct MapTarget {
     TextGrid& grid;
     bool takeAll = true;
 };
+
+// Writes one symbol into the grid as every map reader does (type by length,
+// value "0", radix "Hex", the given memory); returns the rows written.
+int writeMapSymbol(MapTarget target, const std::string& name, const std::string& address,
+                   int64_t length, const char* memory);
 
 // The ICC AVR layout: the area's start marker, then lines of address, " _"
 // and name; each symbol's length runs to the next one's address and the

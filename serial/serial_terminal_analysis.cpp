@@ -12,6 +12,7 @@
 #include "serial/variable_codec.h"
 #include "serial/variable_dialog.h"
 #include "serial/variable_plot.h"
+#include "symbols/symbol_import_serial.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -49,6 +50,7 @@ void SerialTerminalPage::connectAnalysisControls() {
     connect(btnDelVars, &QPushButton::clicked, this, &SerialTerminalPage::btnDelVarsClick);
     connect(btnSaveVars, &QPushButton::clicked, this, &SerialTerminalPage::btnSaveVarsClick);
     connect(btnReadMap, &QPushButton::clicked, this, &SerialTerminalPage::btnReadMapClick);
+    connect(btnReadElf, &QPushButton::clicked, this, &SerialTerminalPage::btnReadElfClick);
     connect(btnPlotVars, &QPushButton::clicked, this, &SerialTerminalPage::btnPlotVarsClick);
     connect(lvCOMVars, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_showingVariables || column != 0)
@@ -333,6 +335,11 @@ void SerialTerminalPage::btnReadMapClick() {
         return;
     }
     file.close();
+    if (looksLikeElf(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+        importSerialVariables(
+            this, m_services, m_analysis, m_vars, [this] { showVariables(); }, *path);
+        return;
+    }
     const IccMapResult map = readIccMap(std::string_view(bytes.constData(), bytes.size()));
     const size_t added = addMapVariables(m_vars, map.variables, m_services.state.typeList,
                                          m_services.state.radixList);
@@ -344,6 +351,10 @@ void SerialTerminalPage::btnReadMapClick() {
     }
     m_services.dialogs.message(qs(mapImportMessage(added)), QStringLiteral("变量添加"),
                                MsgIcon::Information);
+}
+
+void SerialTerminalPage::btnReadElfClick() {
+    importSerialVariables(this, m_services, m_analysis, m_vars, [this] { showVariables(); });
 }
 
 void SerialTerminalPage::btnPlotVarsClick() {

@@ -319,7 +319,7 @@ void SerialTerminalPage::createVariableMonitor() {
                                                       leVarSplit, btnVarApply, btnVarHelp})
         w->setEnabled(false);
 
-    lvCOMVars = make<QTreeWidget>(gbCOMVars, "lvCOMVars", QRect(8, 230, 261, 196));
+    lvCOMVars = make<QTreeWidget>(gbCOMVars, "lvCOMVars", QRect(8, 230, 261, 166));
     lvCOMVars->setRootIsDecorated(false);
     lvCOMVars->setHeaderLabels({"No.", "Name", "Value", "Type", "Offset", "Mask/Length", "Radix"});
     lvCOMVars->header()->setDefaultSectionSize(52);
@@ -340,6 +340,8 @@ void SerialTerminalPage::createVariableMonitor() {
                                     QRect(128, 432, 38, 26));
     btnReadMap = make<QPushButton>(gbCOMVars, "btnReadMap", QStringLiteral("读MAP"),
                                    QRect(168, 432, 56, 26));
+    btnReadElf = make<QPushButton>(gbCOMVars, "btnReadElf", QStringLiteral("读ELF"),
+                                   QRect(168, 401, 56, 26));
     btnPlotVars = make<QPushButton>(gbCOMVars, "btnPlotVars", QStringLiteral("曲线"),
                                     QRect(226, 432, 43, 26));
 }

@@ -133,6 +133,7 @@ public:
     QPushButton* btnDelVars = nullptr;
     QPushButton* btnSaveVars = nullptr;
     QPushButton* btnReadMap = nullptr;
+    QPushButton* btnReadElf = nullptr;
     QPushButton* btnPlotVars = nullptr;
 
     // Runs the variable dialog modally and returns its result code. Tests
@@ -169,6 +170,7 @@ public:
     void btnDelVarsClick();
     void btnSaveVarsClick();
     void btnReadMapClick();
+    void btnReadElfClick();
     void btnPlotVarsClick();
 
     void cbInteractiveClick();
