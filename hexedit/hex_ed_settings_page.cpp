@@ -90,7 +90,8 @@ void HexEdSettingsPage::createControls() {
         button(this, "btnReadFromMap", tr("从Map文件读取常量"), QRect(422, 398, 180, 28));
     btnReadVarsFromMap =
         button(this, "btnReadVarsFromMap", tr("从Map文件读取变量"), QRect(422, 432, 180, 28));
-    btnReadFromElf = button(this, "btnReadFromElf", tr("从ELF文件选取..."), QRect(616, 398, 160, 28));
+    btnReadFromElf =
+        button(this, "btnReadFromElf", tr("从ELF文件选取..."), QRect(616, 398, 160, 28));
 }
 
 void HexEdSettingsPage::connectControls() {

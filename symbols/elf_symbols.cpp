@@ -1,4 +1,5 @@
 #include "symbols/elf_symbols.h"
+#include "symbols/symbol_text.h"
 
 #include <dwarf.h>
 #include <elfutils/libdw.h>
@@ -283,9 +284,9 @@ public:
         if (!addObject(name, address, type, 0, false, symbolSize))
             return false;
         if (m_cut)
-            m_table.notes.push_back(name + " 的成员和元素多于 " +
-                                    std::to_string(kMaxPartsPerSymbol) + " 个，只列出了前 " +
-                                    std::to_string(kMaxPartsPerSymbol) + " 个");
+            m_table.notes.push_back(symbolText(
+                QT_TRANSLATE_NOOP("Symbols", "%1 的成员和元素多于 %2 个，只列出了前 %2 个"),
+                {name, std::to_string(kMaxPartsPerSymbol)}));
         return m_table.symbols.size() > first;
     }
 
@@ -357,7 +358,8 @@ private:
             const std::string memberName = dieName(&member);
             const std::string fullName = memberName.empty() ? name : name + "." + memberName;
             if (dwarf_hasattr(&member, DW_AT_bit_size)) {
-                m_table.notes.push_back("位域 " + fullName + " 没有列出：它不占整字节");
+                m_table.notes.push_back(symbolText(
+                    QT_TRANSLATE_NOOP("Symbols", "位域 %1 没有列出：它不占整字节"), {fullName}));
                 continue;
             }
             const auto offset = memberOffset(&member);

@@ -3,6 +3,7 @@
 #include "hexbin/file_io.h"
 #include "symbols/elf_symbols.h"
 #include "symbols/gnu_map.h"
+#include "symbols/symbol_text.h"
 
 std::string SymbolRead::message() const {
     const std::string file = path.empty() ? std::string() : path + ": ";
@@ -10,19 +11,26 @@ std::string SymbolRead::message() const {
     case Done:
         return {};
     case OpenFailed:
-        return "打开文件时出错! " + file + reason;
+        return symbolText(QT_TRANSLATE_NOOP("Symbols", "打开文件时出错! %1%2"), {file, reason});
     case NotElf:
-        return "不是ELF文件: " + file + "文件开头没有ELF标记";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols", "不是ELF文件: %1文件开头没有ELF标记"),
+                          {file});
     case BadElf:
-        return "ELF文件已损坏，无法读取: " + file + reason;
+        return symbolText(QT_TRANSLATE_NOOP("Symbols", "ELF文件已损坏，无法读取: %1%2"),
+                          {file, reason});
     case Stripped:
-        return "ELF文件中没有符号表（已经strip过）: " + file +
-               "请选用链接器直接生成、未经strip的ELF文件";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols",
+                                            "ELF文件中没有符号表（已经strip过）: "
+                                            "%1请选用链接器直接生成、未经strip的ELF文件"),
+                          {file});
     case NoSymbols:
-        return "文件中没有可用的数据变量或常量: " + path;
+        return symbolText(QT_TRANSLATE_NOOP("Symbols", "文件中没有可用的数据变量或常量: %1"),
+                          {path});
     case NotMap:
-        return "既不是ELF文件，也不是GNU ld生成的map文件: " + file +
-               "没有找到\"Linker script and memory map\"";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols",
+                                            "既不是ELF文件，也不是GNU ld生成的map文件: "
+                                            "%1没有找到\"Linker script and memory map\""),
+                          {file});
     }
     return {};
 }
@@ -32,13 +40,18 @@ std::string detailNote(SymbolTable::Detail detail) {
     case SymbolTable::Detail::Typed:
         return {};
     case SymbolTable::Detail::NoDebugInfo:
-        return "ELF文件中没有调试信息，只能读出名称、地址和长度；要得到类型，请用 -g 编译";
+        return symbolText(QT_TRANSLATE_NOOP(
+            "Symbols",
+            "ELF文件中没有调试信息，只能读出名称、地址和长度；要得到类型，请用 -g 编译"));
     case SymbolTable::Detail::StabsOnly:
-        return "ELF文件的调试信息是STABS格式，只能读出名称、地址和长度；要得到类型，avr-gcc "
-               "请用 -gdwarf-2 或 -gdwarf-4 编译";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols",
+                                            "ELF文件的调试信息是STABS格式，只能读出名称、"
+                                            "地址和长度；要得到类型，avr-gcc "
+                                            "请用 -gdwarf-2 或 -gdwarf-4 编译"));
     case SymbolTable::Detail::MapFile:
-        return "map文件不含类型和静态变量；没有用 -fdata-sections 编译时，长度是到下一个符号的"
-               "距离";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols",
+                                            "map文件不含类型和静态变量；没有用 -fdata-sections "
+                                            "编译时，长度是到下一个符号的距离"));
     }
     return {};
 }

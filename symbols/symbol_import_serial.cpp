@@ -6,6 +6,7 @@
 #include "symbols/symbol_importer.h"
 #include "symbols/symbol_variables.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 void importSerialVariables(QWidget* page, Services& services, const AnalysisSettings& analysis,
@@ -20,7 +21,8 @@ void importSerialVariables(QWidget* page, Services& services, const AnalysisSett
         const SymbolVariables added = addSymbolVariables(lines, symbols, context);
         shown();
         services.dialogs.message(QString::fromStdString(symbolVariablesMessage(added)),
-                                 QStringLiteral("变量添加"), MsgIcon::Information);
+                                 QCoreApplication::translate("Symbols", "变量添加"),
+                                 MsgIcon::Information);
     };
     if (path.isEmpty())
         importer->chooseFile(SymbolMemory::Ram, std::move(picked));

@@ -17,8 +17,7 @@ SymbolImporter::SymbolImporter(QWidget* page, Dialogs& dialogs)
     : QObject(page), m_page(page), m_dialogs(dialogs), m_work(new FileWorkRunner(page)) {
     runPicker = [](SymbolPickerDialog& dialog) { return dialog.exec(); };
     connect(m_work, &FileWorkRunner::failed, this, [this] {
-        m_dialogs.message(QStringLiteral("读取文件时出错!"), QStringLiteral("错误"),
-                          MsgIcon::Error);
+        m_dialogs.message(tr("读取文件时出错!"), tr("错误"), MsgIcon::Error);
         emit finished();
     });
 }
@@ -48,7 +47,7 @@ void SymbolImporter::importFile(const QString& path, std::optional<SymbolMemory>
     // A cancelled read gives nothing to say.
     using Read = std::optional<SymbolRead>;
     const bool started = m_work->start<Read>(
-        QStringLiteral("正在读取 ") + path,
+        tr("正在读取 ") + path,
         [file](const WorkHooks& hooks) -> Read {
             SymbolRead read = readSymbolFile(file, hooks);
             if (hooks.cancelled())
@@ -68,8 +67,7 @@ void SymbolImporter::importFile(const QString& path, std::optional<SymbolMemory>
 void SymbolImporter::showPicker(SymbolRead read, std::optional<SymbolMemory> memory,
                                 const Picked& picked) {
     if (!read.ok()) {
-        m_dialogs.message(QString::fromStdString(read.message()), QStringLiteral("错误"),
-                          MsgIcon::Error);
+        m_dialogs.message(QString::fromStdString(read.message()), tr("错误"), MsgIcon::Error);
         emit finished();
         return;
     }

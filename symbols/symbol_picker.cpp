@@ -1,5 +1,6 @@
 #include "symbols/symbol_picker.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -22,7 +23,8 @@ QString notesText(const SymbolTable& table) {
     for (size_t i = 0; i < table.notes.size() && i < kShownNotes; ++i)
         lines << QString::fromStdString(table.notes[i]);
     if (table.notes.size() > kShownNotes)
-        lines << QStringLiteral("……还有%1条说明").arg(table.notes.size() - kShownNotes);
+        lines << QCoreApplication::translate("SymbolPicker", "……还有%1条说明")
+                     .arg(table.notes.size() - kShownNotes);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -38,7 +40,7 @@ SymbolPickerDialog::SymbolPickerDialog(SymbolTable table, const QString& fileNam
     : QDialog(parent), m_model(new SymbolTableModel(this)),
       m_proxy(new SymbolFilterModel(m_model, this)) {
     setObjectName(QStringLiteral("frmSymbols"));
-    setWindowTitle(QStringLiteral("选择变量 - ") + fileName);
+    setWindowTitle(tr("选择变量 - ") + fileName);
     resize(720, 520);
 
     const QString notes = notesText(table);
@@ -49,10 +51,10 @@ SymbolPickerDialog::SymbolPickerDialog(SymbolTable table, const QString& fileNam
     lSymbolNotes->setVisible(!notes.isEmpty());
 
     edSymbolFilter = named(new QLineEdit(this), "edSymbolFilter");
-    edSymbolFilter->setPlaceholderText(QStringLiteral("按名称筛选"));
+    edSymbolFilter->setPlaceholderText(tr("按名称筛选"));
     edSymbolFilter->setClearButtonEnabled(true);
     cbSymbolMemory = named(new QComboBox(this), "cbSymbolMemory");
-    cbSymbolMemory->addItem(QStringLiteral("全部内存"));
+    cbSymbolMemory->addItem(tr("全部内存"));
     for (SymbolMemory m : kMemories)
         cbSymbolMemory->addItem(QString::fromStdString(memoryName(m)));
 
@@ -76,12 +78,10 @@ SymbolPickerDialog::SymbolPickerDialog(SymbolTable table, const QString& fileNam
     tvSymbols->setSortingEnabled(true);
 
     lSymbolCount = named(new QLabel(this), "lSymbolCount");
-    btnSymbolCheckShown =
-        named(new QPushButton(QStringLiteral("全选显示的"), this), "btnSymbolCheckShown");
-    btnSymbolClearShown =
-        named(new QPushButton(QStringLiteral("不选显示的"), this), "btnSymbolClearShown");
-    btnSymbolOk = named(new QPushButton(QStringLiteral("确   定"), this), "btnSymbolOk");
-    btnSymbolCancel = named(new QPushButton(QStringLiteral("取   消"), this), "btnSymbolCancel");
+    btnSymbolCheckShown = named(new QPushButton(tr("全选显示的"), this), "btnSymbolCheckShown");
+    btnSymbolClearShown = named(new QPushButton(tr("不选显示的"), this), "btnSymbolClearShown");
+    btnSymbolOk = named(new QPushButton(tr("确   定"), this), "btnSymbolOk");
+    btnSymbolCancel = named(new QPushButton(tr("取   消"), this), "btnSymbolCancel");
     btnSymbolOk->setDefault(true);
 
     auto* filterRow = new QHBoxLayout;
@@ -122,7 +122,7 @@ SymbolPickerDialog::SymbolPickerDialog(SymbolTable table, const QString& fileNam
 }
 
 void SymbolPickerDialog::showCount() {
-    lSymbolCount->setText(QStringLiteral("显示%1个，共%2个，已选%3个")
+    lSymbolCount->setText(tr("显示%1个，共%2个，已选%3个")
                               .arg(m_proxy->rowCount())
                               .arg(m_model->rowCount())
                               .arg(m_model->checkedCount()));

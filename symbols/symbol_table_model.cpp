@@ -92,15 +92,15 @@ QVariant SymbolTableModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     switch (section) {
     case Name:
-        return QStringLiteral("名称");
+        return tr("名称");
     case Address:
-        return QStringLiteral("地址");
+        return tr("地址");
     case Size:
-        return QStringLiteral("长度");
+        return tr("长度");
     case Type:
-        return QStringLiteral("类型");
+        return tr("类型");
     case Memory:
-        return QStringLiteral("内存");
+        return tr("内存");
     default:
         return {};
     }

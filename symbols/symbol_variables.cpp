@@ -1,4 +1,5 @@
 #include "symbols/symbol_variables.h"
+#include "symbols/symbol_text.h"
 
 #include "serial/frame_decoder.h"
 #include "serial/variable_scheme.h"
@@ -37,7 +38,9 @@ std::variant<VariableLine, std::string> symbolVariableLine(const ProgramSymbol& 
         else if (symbol.size == 4)
             type = Long;
         else
-            return std::to_string(symbol.size) + "字节的整数：页面只能显示1、2、4字节的整数";
+            return symbolText(
+                QT_TRANSLATE_NOOP("Symbols", "%1字节的整数：页面只能显示1、2、4字节的整数"),
+                {std::to_string(symbol.size)});
         radix = symbol.kind == ValueKind::Pointer ? Hex : Dec;
         break;
     case ValueKind::Float:
@@ -46,26 +49,31 @@ std::variant<VariableLine, std::string> symbolVariableLine(const ProgramSymbol& 
         else if (symbol.size == 8)
             type = Double;
         else
-            return std::to_string(symbol.size) + "字节的浮点数：页面只能显示4字节和8字节的浮点数";
+            return symbolText(
+                QT_TRANSLATE_NOOP("Symbols", "%1字节的浮点数：页面只能显示4字节和8字节的浮点数"),
+                {std::to_string(symbol.size)});
         radix = Dec;
         break;
     case ValueKind::Bytes:
         if (symbol.size > FrameBuffer::kCapacity)
-            return std::to_string(symbol.size) + "字节：比一帧最多的" +
-                   std::to_string(FrameBuffer::kCapacity) + "字节还长";
+            return symbolText(
+                QT_TRANSLATE_NOOP("Symbols", "%1字节：比一帧最多的%2字节还长"),
+                {std::to_string(symbol.size), std::to_string(FrameBuffer::kCapacity)});
         break;
     }
     if (type != Array && type != Char && context.bigEndian)
-        return "大端字节序的数值：页面按小端字节序解码";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols", "大端字节序的数值：页面按小端字节序解码"));
     if (symbol.address < static_cast<uint64_t>(std::max(context.memMapStart, 0)))
-        return "地址 " + hexText(symbol.address) + " 低于内存起始地址 " +
-               hexText(static_cast<uint64_t>(context.memMapStart));
+        return symbolText(
+            QT_TRANSLATE_NOOP("Symbols", "地址 %1 低于内存起始地址 %2"),
+            {hexText(symbol.address), hexText(static_cast<uint64_t>(context.memMapStart))});
     const uint64_t offset =
         context.memoryMap
             ? symbol.address
             : symbol.address - static_cast<uint64_t>(std::max(context.memMapStart, 0));
     if (offset > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-        return "地址 " + hexText(symbol.address) + " 超出了偏移量的范围";
+        return symbolText(QT_TRANSLATE_NOOP("Symbols", "地址 %1 超出了偏移量的范围"),
+                          {hexText(symbol.address)});
 
     VariableLine line;
     line.checked = true;
@@ -95,13 +103,16 @@ SymbolVariables addSymbolVariables(std::vector<VariableLine>& lines,
 }
 
 std::string symbolVariablesMessage(const SymbolVariables& result) {
-    std::string text = std::to_string(result.added) + "条变量被添加! ";
+    std::string text = symbolText(QT_TRANSLATE_NOOP("Symbols", "%1条变量被添加! "),
+                                  {std::to_string(result.added)});
     if (result.refused.empty())
         return text;
-    text += "\n" + std::to_string(result.refused.size()) + "个符号不能作为变量显示:";
+    text += "\n" + symbolText(QT_TRANSLATE_NOOP("Symbols", "%1个符号不能作为变量显示:"),
+                              {std::to_string(result.refused.size())});
     for (size_t i = 0; i < result.refused.size() && i < kListedRefusals; ++i)
         text += "\n" + result.refused[i].name + ": " + result.refused[i].reason;
     if (result.refused.size() > kListedRefusals)
-        text += "\n……还有" + std::to_string(result.refused.size() - kListedRefusals) + "个";
+        text += "\n" + symbolText(QT_TRANSLATE_NOOP("Symbols", "……还有%1个"),
+                                  {std::to_string(result.refused.size() - kListedRefusals)});
     return text;
 }

@@ -533,6 +533,10 @@ This page&apos;s conversions and comparison handle record types 00 and 01 only, 
         <source>从Map文件读取变量</source>
         <translation>Variables from map file</translation>
     </message>
+    <message>
+        <source>从ELF文件选取...</source>
+        <translation>Pick from ELF...</translation>
+    </message>
 </context>
 <context>
     <name>HexEditorPage</name>
@@ -1069,6 +1073,173 @@ How to use it:</translation>
     <message>
         <source>请正确填写分压电阻值!</source>
         <translation>Please enter a valid divider resistance!</translation>
+    </message>
+</context>
+<context>
+    <name>SymbolImporter</name>
+    <message>
+        <source>读取文件时出错!</source>
+        <translation>Cannot read the file!</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>正在读取 </source>
+        <translation>Reading </translation>
+    </message>
+</context>
+<context>
+    <name>SymbolPicker</name>
+    <message>
+        <source>……还有%1条说明</source>
+        <translation>… and %1 more notes</translation>
+    </message>
+</context>
+<context>
+    <name>SymbolPickerDialog</name>
+    <message>
+        <source>选择变量 - </source>
+        <translation>Choose variables - </translation>
+    </message>
+    <message>
+        <source>按名称筛选</source>
+        <translation>Filter by name</translation>
+    </message>
+    <message>
+        <source>全部内存</source>
+        <translation>All memories</translation>
+    </message>
+    <message>
+        <source>全选显示的</source>
+        <translation>Check shown</translation>
+    </message>
+    <message>
+        <source>不选显示的</source>
+        <translation>Uncheck shown</translation>
+    </message>
+    <message>
+        <source>确   定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取   消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>显示%1个，共%2个，已选%3个</source>
+        <translation>%1 shown of %2, %3 checked</translation>
+    </message>
+</context>
+<context>
+    <name>SymbolTableModel</name>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>内存</source>
+        <translation>Memory</translation>
+    </message>
+</context>
+<context>
+    <name>Symbols</name>
+    <message>
+        <source>%1 的成员和元素多于 %2 个，只列出了前 %2 个</source>
+        <translation>%1 has more than %2 members and elements; only the first %2 are listed</translation>
+    </message>
+    <message>
+        <source>位域 %1 没有列出：它不占整字节</source>
+        <translation>Bit field %1 is not listed: it does not fill whole bytes</translation>
+    </message>
+    <message>
+        <source>打开文件时出错! %1%2</source>
+        <translation>Cannot open the file! %1%2</translation>
+    </message>
+    <message>
+        <source>不是ELF文件: %1文件开头没有ELF标记</source>
+        <translation>Not an ELF file: %1the file does not start with the ELF mark</translation>
+    </message>
+    <message>
+        <source>ELF文件已损坏，无法读取: %1%2</source>
+        <translation>The ELF file is damaged and cannot be read: %1%2</translation>
+    </message>
+    <message>
+        <source>ELF文件中没有符号表（已经strip过）: %1请选用链接器直接生成、未经strip的ELF文件</source>
+        <translation>The ELF file has no symbol table (it was stripped): %1choose the ELF file the linker wrote, before strip</translation>
+    </message>
+    <message>
+        <source>文件中没有可用的数据变量或常量: %1</source>
+        <translation>The file holds no data variables or constants: %1</translation>
+    </message>
+    <message>
+        <source>既不是ELF文件，也不是GNU ld生成的map文件: %1没有找到&quot;Linker script and memory map&quot;</source>
+        <translation>Neither an ELF file nor a GNU ld map file: %1&quot;Linker script and memory map&quot; not found</translation>
+    </message>
+    <message>
+        <source>ELF文件中没有调试信息，只能读出名称、地址和长度；要得到类型，请用 -g 编译</source>
+        <translation>The ELF file has no debug information, so only names, addresses and sizes are known; compile with -g to get types</translation>
+    </message>
+    <message>
+        <source>ELF文件的调试信息是STABS格式，只能读出名称、地址和长度；要得到类型，avr-gcc 请用 -gdwarf-2 或 -gdwarf-4 编译</source>
+        <translation>The ELF file&apos;s debug information is STABS, so only names, addresses and sizes are known; to get types, compile with avr-gcc -gdwarf-2 or -gdwarf-4</translation>
+    </message>
+    <message>
+        <source>map文件不含类型和静态变量；没有用 -fdata-sections 编译时，长度是到下一个符号的距离</source>
+        <translation>A map file has no types and no statics; without -fdata-sections a size is the distance to the next symbol</translation>
+    </message>
+    <message>
+        <source>变量添加</source>
+        <translation>Variables added</translation>
+    </message>
+    <message>
+        <source>%1字节的整数：页面只能显示1、2、4字节的整数</source>
+        <translation>%1-byte integer: the page shows integers of 1, 2 or 4 bytes only</translation>
+    </message>
+    <message>
+        <source>%1字节的浮点数：页面只能显示4字节和8字节的浮点数</source>
+        <translation>%1-byte float: the page shows floats of 4 or 8 bytes only</translation>
+    </message>
+    <message>
+        <source>%1字节：比一帧最多的%2字节还长</source>
+        <translation>%1 bytes: longer than the largest frame of %2 bytes</translation>
+    </message>
+    <message>
+        <source>大端字节序的数值：页面按小端字节序解码</source>
+        <translation>Big-endian number: the page decodes little-endian</translation>
+    </message>
+    <message>
+        <source>地址 %1 低于内存起始地址 %2</source>
+        <translation>Address %1 is below the memory start %2</translation>
+    </message>
+    <message>
+        <source>地址 %1 超出了偏移量的范围</source>
+        <translation>Address %1 is beyond the offset range</translation>
+    </message>
+    <message>
+        <source>%1条变量被添加! </source>
+        <translation>%1 variables added! </translation>
+    </message>
+    <message>
+        <source>%1个符号不能作为变量显示:</source>
+        <translation>%1 symbols cannot be shown as variables:</translation>
+    </message>
+    <message>
+        <source>……还有%1个</source>
+        <translation>… and %1 more</translation>
     </message>
 </context>
 <context>

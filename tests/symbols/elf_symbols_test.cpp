@@ -220,6 +220,13 @@ TEST(ElfSymbols, FailuresSaidPlainly) {
     EXPECT_NE(missing.message().find(missing.reason), std::string::npos);
     EXPECT_FALSE(missing.reason.empty());
 
+    // A place holder inside the path stays as it is.
+    SymbolRead odd;
+    odd.kind = SymbolRead::OpenFailed;
+    odd.path = "/tmp/100%1 %2.elf";
+    odd.reason = "No such file";
+    EXPECT_EQ(odd.message(), "打开文件时出错! /tmp/100%1 %2.elf: No such file");
+
     const SymbolRead stripped = readSymbolFile(symtest::fixturePath("avr_stripped.elf"));
     EXPECT_EQ(stripped.kind, SymbolRead::Stripped);
     EXPECT_NE(stripped.message().find("strip"), std::string::npos);
