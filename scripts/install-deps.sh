@@ -11,7 +11,7 @@ run_packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev zlib1g-dev
     libgmp-dev
-    clang libbpf-dev bpftool linux-libc-dev policykit-1
+    clang libbpf-dev bpftool libcap-dev linux-libc-dev policykit-1
     fonts-wqy-microhei xvfb xauth
 )
 test_packages=(

@@ -160,8 +160,11 @@ void BpfSource::setSetting(uint32_t index, uint32_t value) {
 void BpfSource::setDataLength(uint32_t length) {
     setSetting(PM_SETTING_DATA_LENGTH, length);
 }
+// The kernel side runs only while capture is on and something is watched: a
+// change of the watched ports keeps capture as the client last set it.
 void BpfSource::setEnabled(bool enabled) {
-    setSetting(PM_SETTING_ENABLED, enabled ? 1 : 0);
+    m_enabled = enabled;
+    setSetting(PM_SETTING_ENABLED, enabled && m_watching ? 1 : 0);
 }
 
 uint64_t BpfSource::droppedEvents() {

@@ -71,7 +71,6 @@ protected:
     void SetUp() override {
         StartOptions options;
         options.agentPath = ZANTREL_PORTMOND;
-        options.socketPath = dir.file("agent.sock");
         options.usePkexec = false; // a test never waits for a password
         options.readyTimeoutMs = kWaitTimeoutMs;
         if (auto error = client.start(options)) {
@@ -206,28 +205,100 @@ TEST_F(AgentTest, UnwatchingAPortStopsItsRecords) {
 TEST_F(AgentTest, TheAgentLeavesWithItsClient) {
     const pid_t agent = client.agentPid();
     ASSERT_GT(agent, 0);
-    const std::string socket = dir.file("agent.sock");
     client.stop();
     EXPECT_NE(kill(agent, 0), 0) << "agent still running";
-    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
 
-TEST_F(AgentTest, WithoutASocketPathThePlaceIsPrivate) {
-    client.stop();
+// Once the programs are attached the agent keeps only what the capture needs.
+TEST_F(AgentTest, CapturesWithOnlyTheCapabilitiesItNeeds) {
+    const std::string status =
+        readFileBytes("/proc/" + std::to_string(client.agentPid()) + "/status");
+    auto field = [&](const std::string& name) {
+        const size_t at = status.find("\n" + name + ":\t");
+        return at == std::string::npos
+                   ? std::string()
+                   : status.substr(at + name.size() + 3,
+                                   status.find('\n', at + 1) - at - name.size() - 3);
+    };
+    const uint64_t bpfAndPerfmon = (uint64_t{1} << 39) | (uint64_t{1} << 38);
+    EXPECT_EQ(std::stoull(field("CapEff"), nullptr, 16), bpfAndPerfmon);
+    EXPECT_EQ(std::stoull(field("CapPrm"), nullptr, 16), bpfAndPerfmon);
+    EXPECT_EQ(field("NoNewPrivs"), "1");
+    // And still captures.
+    PtyPair watched;
+    watchOnly(watched.name);
+    const pid_t helper = runHelper(watched, "pm_helper");
+    EXPECT_FALSE(rowsOf(fetchRows(), "pm_helper", helper).empty());
+}
+
+// Ports checked after capture started are watched from then on.
+TEST_F(AgentTest, APortSelectedWhileCapturingIsWatched) {
+    PtyPair watched;
+    ASSERT_EQ(client.startCapture(), 0);
+    PortTable table;
+    table.portNames[0] = watched.name;
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    const pid_t helper = runHelper(watched, "pm_helper");
+    EXPECT_FALSE(rowsOf(fetchRows(), "pm_helper", helper).empty());
+    ASSERT_EQ(client.selectSerialPorts(0, table).watched, 0u);
+    EXPECT_TRUE(rowsOf(fetchRows(), "pm_helper", runHelper(watched, "pm_helper")).empty());
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    const pid_t again = runHelper(watched, "pm_helper");
+    EXPECT_FALSE(rowsOf(fetchRows(), "pm_helper", again).empty());
+}
+
+// The system's terminals, virtual consoles and other users' pseudo-terminals
+// are refused with the reason; the client's own pseudo-terminal is watched.
+TEST_F(AgentTest, WatchesOnlyPortsNotTheSystemsTerminals) {
+    PtyPair own, others;
+    ASSERT_EQ(fchown(others.slave, 65534, 65534), 0);
+    struct Case {
+        std::string name;
+        std::string reason; // empty: watched
+    };
+    const std::string systemTerminal =
+        "not a port: the system's terminal, console or pseudo-terminal multiplexer";
+    const Case cases[] = {
+        {own.name, ""},
+        {"/dev/ptmx", systemTerminal},
+        {"/dev/tty", systemTerminal},
+        {"/dev/console", systemTerminal},
+        {"tty1", "not a port: a virtual console"},
+        {others.name, "not permitted: another user's pseudo-terminal"},
+        {"/dev/null", "not a serial or parallel port"},
+    };
+    PortTable table;
+    uint32_t mask = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        table.portNames[i] = cases[i].name;
+        mask |= 1u << i;
+    }
+    const Selection answer = client.selectSerialPorts(mask, table);
+    ASSERT_EQ(answer.error, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].name == "tty1" && access("/dev/tty1", F_OK) != 0)
+            continue; // no virtual consoles on this machine
+        EXPECT_EQ(bool(answer.watched & (1u << i)), cases[i].reason.empty()) << cases[i].name;
+        EXPECT_EQ(answer.reasons[i], cases[i].reason) << cases[i].name;
+    }
+}
+
+// An agent whose caller (PKEXEC_UID) is not the one at the other end of the
+// socket refuses to serve.
+TEST(AgentStart, AClientOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the capture agent needs root";
+    setenv("PKEXEC_UID", "12345", 1);
+    CaptureClient client;
     StartOptions options;
     options.agentPath = ZANTREL_PORTMOND;
     options.usePkexec = false;
-    ASSERT_EQ(client.start(options), std::nullopt);
-    const std::string socket = client.socketPath();
-    const std::string folder = socket.substr(0, socket.rfind('/'));
-    struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
-    EXPECT_EQ(st.st_mode & 077, 0u) << folder;
-    ASSERT_EQ(stat(socket.c_str(), &st), 0) << socket;
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(client.startCapture(), 0);
-    client.stop();
-    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+    options.readyTimeoutMs = kWaitTimeoutMs;
+    const auto error = client.start(options);
+    unsetenv("PKEXEC_UID");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, kLoadFailedMessage);
+    EXPECT_EQ(error->reason, "not permitted: the client is another user than the caller");
 }
 
 TEST_F(AgentTest, AFailedOpenOfAWatchedPortIsRecordedWithItsReason) {
@@ -435,13 +506,28 @@ TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
     }
 }
 
-TEST(FindAgent, BesideTheProgramFirst) {
+TEST(FindAgent, BesideTheProgramOnlyForRoot) {
     TempDir dir;
-    EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond"));
     writeFileBytes(dir.file("zantrel-portmond"), "#!/bin/sh\n");
     EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond")) << "not executable";
     chmod(dir.file("zantrel-portmond").c_str(), 0755);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "as another user needs root";
     EXPECT_EQ(findAgent(dir.path()), dir.file("zantrel-portmond"));
+    // Any other user gets the installed agent or none, never a file beside
+    // the program that pkexec would run as root.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    int status = 0;
+    runChild(
+        "pm_finder",
+        [&] {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                return 2;
+            const std::string found = findAgent(dir.path());
+            return found.empty() || found == installedAgentPath() ? 0 : 1;
+        },
+        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace
