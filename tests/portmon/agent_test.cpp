@@ -11,13 +11,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -504,6 +508,137 @@ TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
         ASSERT_FALSE(row.completion.empty()) << row.request[1];
         EXPECT_EQ(row.completion[3], "SUCCESS") << row.request[1];
     }
+}
+
+// The agent serving a client of another user, who is in the dialout group:
+// it becomes that user, and a port is watched only when that user could open
+// it himself.
+TEST(AgentAsTheClient, LooksAtPortsWithTheClientsRights) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const uid_t nobody = 65534;
+    const gid_t dialout = 20;
+    // The client's socket pair is made by a child running as that user, so
+    // that the agent sees its credentials; both ends come back here.
+    int transfer[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, transfer), 0);
+    int status = 0;
+    runChild(
+        "pm_client",
+        [&] {
+            if (setgroups(1, &dialout) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                setresuid(nobody, nobody, nobody) != 0)
+                return 2;
+            int pair[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+                return 3;
+            char byte = 0;
+            iovec iov{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof pair)] = {};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof pair);
+            std::memcpy(CMSG_DATA(c), pair, sizeof pair);
+            return sendmsg(transfer[1], &msg, 0) == 1 ? 0 : 4;
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int pair[2] = {-1, -1};
+    {
+        char byte = 0;
+        iovec iov{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof pair)] = {};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ASSERT_EQ(recvmsg(transfer[0], &msg, MSG_CMSG_CLOEXEC), 1);
+        std::memcpy(pair, CMSG_DATA(CMSG_FIRSTHDR(&msg)), sizeof pair);
+    }
+    close(transfer[0]);
+    close(transfer[1]);
+
+    // Started as pkexec would: root, with the caller named.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    std::string agentPath = ZANTREL_PORTMOND, pkexecUid = "PKEXEC_UID=65534";
+    char* argv[] = {agentPath.data(), nullptr};
+    char* envp[] = {pkexecUid.data(), nullptr};
+    pid_t agent = -1;
+    ASSERT_EQ(posix_spawn(&agent, argv[0], &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    CaptureClient client;
+    client.requestTimeoutMs = kWaitTimeoutMs;
+    if (auto error = client.attach(pair[0])) {
+        waitpid(agent, nullptr, 0);
+        ASSERT_NE(error->reason.find("kernel refused"), std::string::npos) << error->reason;
+        GTEST_SKIP() << error->reason;
+    }
+    const std::string agentStatus = readFileBytes("/proc/" + std::to_string(agent) + "/status");
+    EXPECT_NE(agentStatus.find("\nUid:\t65534\t65534\t65534\t65534\n"), std::string::npos)
+        << agentStatus;
+    EXPECT_NE(agentStatus.find("\nGroups:\t20 \n"), std::string::npos) << agentStatus;
+
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    PtyPair own, closed, roots;
+    ASSERT_EQ(fchown(own.slave, nobody, nobody), 0);
+    ASSERT_EQ(fchown(closed.slave, nobody, nobody), 0);
+    ASSERT_EQ(fchmod(closed.slave, 0), 0);
+    struct Case {
+        std::string name;
+        std::string reason; // empty: watched
+    };
+    std::vector<Case> cases = {
+        {own.name, ""},
+        {closed.name, "not permitted: Permission denied"},
+        {roots.name, "not permitted: another user's pseudo-terminal"},
+        {dir.path() + "/secret/ttyS0", dir.path() + "/secret/ttyS0: Permission denied"},
+    };
+    ASSERT_EQ(mkdir((dir.path() + "/secret").c_str(), 0700), 0);
+    // The first 8250 port: through the dialout group, or not at all.
+    if (access("/sys/dev/char/4:64/device", F_OK) == 0) {
+        const std::string viaGroup = dir.file("ttyS0"), rootOnly = dir.file("ttyS0-root");
+        if (mknod(viaGroup.c_str(), S_IFCHR | 0660, makedev(4, 64)) == 0 &&
+            mknod(rootOnly.c_str(), S_IFCHR | 0600, makedev(4, 64)) == 0 &&
+            chown(viaGroup.c_str(), 0, dialout) == 0 && chmod(viaGroup.c_str(), 0660) == 0) {
+            cases.push_back({viaGroup, ""});
+            cases.push_back({rootOnly, "not permitted: Permission denied"});
+        }
+    }
+    // One at a time: two names of one device would be one port.
+    for (const Case& c : cases) {
+        PortTable table;
+        table.portNames[0] = c.name;
+        const Selection answer = client.selectSerialPorts(1, table);
+        ASSERT_EQ(answer.error, 0);
+        EXPECT_EQ(answer.watched, c.reason.empty() ? 1u : 0u) << c.name;
+        EXPECT_EQ(answer.reasons[0], c.reason) << c.name;
+    }
+    // Capture works with the rights the agent kept.
+    PortTable table;
+    table.portNames[0] = own.name;
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    ASSERT_EQ(client.startCapture(), 0);
+    const pid_t helper = runHelper(own, "pm_helper");
+    bool seen = false;
+    for (auto reply = client.fetchRecords(); reply.error == 0 && !reply.output.empty();
+         reply = client.fetchRecords())
+        for (const auto& r : parseRecords(reply.output))
+            seen = seen || r.text.rfind("pm_helper:" + std::to_string(helper), 0) == 0;
+    EXPECT_TRUE(seen);
+    client.stop();
+    waitpid(agent, nullptr, 0);
 }
 
 TEST(FindAgent, BesideTheProgramOnlyForRoot) {

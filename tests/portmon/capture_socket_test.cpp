@@ -1,6 +1,7 @@
 // The agent's socket, session and records against the client, with a fake
 // capture source in place of the kernel.
 #include "fake_capture_source.h"
+#include "portmon/agent/port_scope.h"
 #include "portmon/capture_client.h"
 #include "tests/portmon/pty_helper.h"
 #include "tests/support/temp_dir.h"
@@ -425,6 +426,46 @@ TEST_F(CaptureSocketTest, TheServerEndsWithItsClientAndCaptureGoesOff) {
     thread.join();
     EXPECT_EQ(runResult, 0);
     EXPECT_FALSE(source.enabled());
+}
+
+// Which device numbers are ports: by major and minor, the node's owner and
+// what sysfs says about the device.
+TEST(PortScope, RefusesTheSystemsTerminalsAndOtherUsersPtys) {
+    const uid_t me = 1000, other = 1001;
+    const std::string system =
+        "not a port: the system's terminal, console or pseudo-terminal multiplexer";
+    struct Case {
+        const char* what;
+        unsigned major, minor;
+        uid_t owner;
+        bool ttyHardware;
+        std::string refusal; // empty: a port
+    };
+    const Case cases[] = {
+        {"/dev/tty", 5, 0, 0, false, system},
+        {"/dev/console", 5, 1, 0, true, system},
+        {"/dev/ptmx", 5, 2, 0, false, system},
+        {"/dev/tty0", 4, 0, 0, false, "not a port: a virtual console"},
+        {"/dev/tty63", 4, 63, me, false, "not a port: a virtual console"},
+        {"/dev/vcs1", 7, 1, me, false, "not a port: a virtual console"},
+        {"/dev/ttyS0", 4, 64, 0, true, ""},
+        {"/dev/ttyp0", 3, 0, me, false, "not a port: a legacy pseudo-terminal"},
+        {"own pty", 136, 3, me, false, ""},
+        {"own pty, high major", 143, 3, me, false, ""},
+        {"another user's pty", 136, 4, other, false,
+         "not permitted: another user's pseudo-terminal"},
+        {"root's pty", 136, 5, 0, false, "not permitted: another user's pseudo-terminal"},
+        {"/dev/ttyUSB0", 188, 0, 0, true, ""},
+        {"/dev/ttyACM0", 166, 0, 0, true, ""},
+        {"/dev/parport0", 99, 0, 0, false, ""},
+        {"/dev/lp0", 6, 0, 0, false, ""},
+        {"/dev/input/event0 (not a tty)", 13, 64, 0, false, "not a serial or parallel port"},
+        {"/dev/null", 1, 3, 0, false, "not a serial or parallel port"},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = refusalFor(c.major, c.minor, c.owner, me, c.ttyHardware);
+        EXPECT_EQ(refusal.value_or(""), c.refusal) << c.what;
+    }
 }
 
 // Starting reports why the agent did not come up.
