@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 namespace portmon {
@@ -58,6 +61,30 @@ int onEvent(void* ctx, void* data, size_t size) {
 
 std::function<void(const pm_event&)> g_sink;
 
+bool exists(const char* path) {
+    return access(path, F_OK) == 0;
+}
+
+// Whether the per-call syscall tracepoints can be attached: libbpf finds them
+// through tracefs. When nobody has mounted it, the agent mounts it for itself
+// alone, in a mount namespace of its own, so that the machine's mounts stay
+// as they are.
+bool syscallTracepointsAvailable() {
+    static const char* const kWriteTracepoint =
+        "/sys/kernel/tracing/events/syscalls/sys_enter_write/id";
+    if (exists(kWriteTracepoint) ||
+        exists("/sys/kernel/debug/tracing/events/syscalls/sys_enter_write/id"))
+        return true;
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    if (!exists("/sys/kernel/tracing/events") &&
+        mount("tracefs", "/sys/kernel/tracing", "tracefs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              nullptr) != 0)
+        return false;
+    return exists(kWriteTracepoint);
+}
+
 } // namespace
 
 std::unique_ptr<BpfSource> BpfSource::load(std::string& error) {
@@ -68,6 +95,14 @@ std::unique_ptr<BpfSource> BpfSource::load(std::string& error) {
     if (!source->m_skel) {
         error = "the kernel refused the BPF program: " + std::string(std::strerror(errno));
         return nullptr;
+    }
+    // The programs named tp_* are the per-call tracepoints, the others the raw
+    // ones at every syscall: one set is loaded.
+    const bool perCall = syscallTracepointsAvailable();
+    bpf_program* program = nullptr;
+    bpf_object__for_each_program(program, source->m_skel->obj) {
+        const bool isPerCall = std::strncmp(bpf_program__name(program), "tp_", 3) == 0;
+        bpf_program__set_autoload(program, isPerCall == perCall);
     }
     int rc = portmon_bpf__load(source->m_skel);
     if (rc != 0) {
