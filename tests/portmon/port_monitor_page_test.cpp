@@ -684,6 +684,47 @@ TEST_F(PortMonitorPageTest, AnAgentThatCannotStartLeavesTheMonitorStopped) {
     }
 }
 
+// How a start through pkexec ended reaches the page, from its exit status
+// and what it said on standard error.
+TEST_F(PortMonitorPageTest, AStartThatEndsEarlySaysWhy) {
+    addSerialPorts(tables, lists, {pty.name});
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        writeFileBytes(path, "#!/bin/sh\n" + body + "\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    };
+    struct Case {
+        std::string pkexec;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {script("cancel", "exit 126"), "pkexec cancelled: the authentication was dismissed"},
+        {script("deny", "echo 'Error executing command as another user: Not authorized' >&2; "
+                        "exit 127"),
+         "not permitted: Error executing command as another user: Not authorized"},
+        {script("silent", "exit 0"), "the capture agent ended before it was ready"},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        const std::string pkexec = c.pkexec;
+        PortMonitorPage& p = makePage(tables, lists, [pkexec] {
+            portmon::StartOptions options;
+            options.agentPath = "/nonexistent/zantrel-portmond";
+            options.pkexecPath = pkexec;
+            options.usePkexec = true;
+            return portmon::spawnAgent(options);
+        });
+        QTest::mouseClick(p.btnStartVorAve, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !p.starting(); }));
+        ASSERT_EQ(dialogs.shown().size(), 1u) << c.reason;
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  QString::fromStdString("加载驱动程序时出错!\n" + c.reason));
+        EXPECT_FALSE(p.monitorRunning());
+        EXPECT_TRUE(p.btnStartVorAve->isEnabled());
+    }
+}
+
 // An agent that stops answering: the window goes on handling its events, and
 // after the time-out the page says so and lets the agent go.
 TEST_F(PortMonitorPageTest, AStalledAgentIsReportedAfterTheTimeOut) {
