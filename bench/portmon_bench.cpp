@@ -378,6 +378,9 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
         if (!writerDone) {
             writerDone = writerEnded(c, seconds);
         } else {
+            // The page asks again after every answer until nothing is left;
+            // on a busy machine the agent may take longer than a tick.
+            waitUntil([&] { return !page.busy(); }, 60000);
             const qint64 size = QFileInfo(log).size();
             if (size == logged)
                 break;
@@ -386,6 +389,8 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     }
     counts.worstLatenessMs = probe.worstMs;
     page.closeDown();
+    for (const auto& shown : dialogs.shown())
+        std::fprintf(stderr, "    the page said: %s\n", qPrintable(shown.text));
 
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly)) {
