@@ -112,11 +112,11 @@ pm_event eventFrom(Reader& in, const StepSource& source) {
     e.data_len = in.u16() % (PM_MAX_DATA + 100);
     e.full_len = in.u32();
     const auto comm = in.bytes(sizeof e.comm);
-    std::memcpy(e.comm, comm.data(), comm.size());
+    std::copy(comm.begin(), comm.end(), e.comm);
     const auto arg = in.bytes(PM_ARG_SIZE);
-    std::memcpy(e.arg, arg.data(), arg.size());
+    std::copy(arg.begin(), arg.end(), e.arg);
     const auto data = in.bytes(std::min<size_t>(e.data_len, 64));
-    std::memcpy(e.data, data.data(), data.size());
+    std::copy(data.begin(), data.end(), e.data);
     return e;
 }
 
