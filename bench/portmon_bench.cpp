@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <pty.h>
 #include <set>
@@ -449,6 +450,8 @@ std::optional<StallResult> runStalledPage() {
         return std::nullopt;
     const pid_t agent = page.agentPid();
     kill(agent, SIGSTOP);
+    // Records for the stopped agent, as many as the pty takes without a reader.
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
     for (int i = 0; i < 1000; ++i)
         if (write(slave, "0123456789abcdef", 16) != 16)
             break;
