@@ -88,6 +88,16 @@ bool syscallTracepointsAvailable() {
 } // namespace
 
 std::unique_ptr<BpfSource> BpfSource::load(std::string& error) {
+    // The per-call tracepoints' programs need a kernel of 5.15 or later
+    // (bpf_task_pt_regs); where they are refused the raw ones may still do.
+    if (syscallTracepointsAvailable()) {
+        if (auto source = load(true, error))
+            return source;
+    }
+    return load(false, error);
+}
+
+std::unique_ptr<BpfSource> BpfSource::load(bool perCall, std::string& error) {
     g_libbpfLog.clear();
     libbpf_set_print(collectLog);
     std::unique_ptr<BpfSource> source(new BpfSource);
@@ -98,7 +108,6 @@ std::unique_ptr<BpfSource> BpfSource::load(std::string& error) {
     }
     // The programs named tp_* are the per-call tracepoints, the others the raw
     // ones at every syscall: one set is loaded.
-    const bool perCall = syscallTracepointsAvailable();
     bpf_program* program = nullptr;
     bpf_object__for_each_program(program, source->m_skel->obj) {
         const bool isPerCall = std::strncmp(bpf_program__name(program), "tp_", 3) == 0;
