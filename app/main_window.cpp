@@ -96,19 +96,18 @@ private:
     StatusPanels& m_target;
 };
 
-// The capture agent beside the program (the build tree puts it there), else
-// the installed one.
+// The installed capture agent; as root also one beside the program (the build
+// tree puts it there).
 PortMonitorPage::AgentStarter agentStarter() {
     const std::string agent =
         portmon::findAgent(QCoreApplication::applicationDirPath().toStdString());
-    return [agent](portmon::CaptureClient& client) -> std::optional<portmon::CaptureError> {
+    return [agent]() -> std::variant<portmon::AgentProcess, portmon::CaptureError> {
         if (agent.empty())
             return portmon::CaptureError{portmon::kLoadFailedMessage,
-                                         "zantrel-portmond: not found beside the program "
-                                         "nor where it is installed"};
+                                         portmon::installedAgentPath() + ": not installed"};
         portmon::StartOptions options;
         options.agentPath = agent;
-        return client.start(options);
+        return portmon::spawnAgent(options);
     };
 }
 
@@ -232,12 +231,14 @@ void TfrmMain::createPages() {
     auto* hexBin = new HexBinPage(services());
 
     auto* comTest = new SerialTerminalPage(services(), *m_ports);
-    auto* serialMon = new PortMonitorPage(services(), m_portTables, m_portLists, agentStarter(),
-                                          [comTest](StatusPanels& status) {
-                                              // The terminal's panels 1 to 3 only.
-                                              SerialPanelsOnly panels(status);
-                                              comTest->showStatus(panels);
-                                          });
+    auto* serialMon = new PortMonitorPage(
+        services(), m_portTables, m_portLists, agentStarter(),
+        [comTest](StatusPanels& status) {
+            // The terminal's panels 1 to 3 only.
+            SerialPanelsOnly panels(status);
+            comTest->showStatus(panels);
+        },
+        m_ports);
     auto* hexEditor = new HexEditorPage(services());
     // "添加到列表" on the settings page fills the editor's constants list.
     auto* hexEdSettings = new HexEdSettingsPage(services(), hexEditor);

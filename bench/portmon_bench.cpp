@@ -21,13 +21,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <pty.h>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -215,20 +219,13 @@ long tick(CaptureClient& client, const std::string& app, Counts& counts,
 
 std::optional<Timing> runWatched(const std::string& writer, const std::string& count,
                                  Counts& counts) {
-    char folder[] = "/tmp/portmon-bench.XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return std::nullopt;
-    }
     CaptureClient client;
     StartOptions options;
     options.agentPath = ZANTREL_PORTMOND;
-    options.socketPath = std::string(folder) + "/agent.sock";
     options.usePkexec = false;
     options.readyTimeoutMs = 20000;
     if (auto error = client.start(options)) {
         std::fprintf(stderr, "agent: %s %s\n", error->message.c_str(), error->reason.c_str());
-        rmdir(folder);
         return std::nullopt;
     }
 
@@ -278,7 +275,6 @@ std::optional<Timing> runWatched(const std::string& writer, const std::string& c
     }
     counts.agentCpuSeconds = cpuSeconds(client.agentPid());
     client.stop();
-    rmdir(folder);
     return seconds;
 }
 
@@ -295,8 +291,28 @@ public:
 struct PageCounts {
     uint64_t writeRequests = 0;
     uint64_t completions = 0;
-    uint64_t lostShown = 0; // from the page's status panel
-    double longestTickMs = 0;
+    uint64_t lostShown = 0;     // from the page's status panel
+    double worstLatenessMs = 0; // of a 10 ms timer on the GUI thread
+};
+
+// How late a 10 ms timer on the GUI thread fires, at worst.
+class LatenessProbe {
+public:
+    LatenessProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            worstMs = std::max(worstMs, double(m_since.nsecsElapsed()) / 1e6 - 10.0);
+            m_since.restart();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double worstMs = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
 };
 
 // The watched run with the page: the writer's pty is line 0 of the serial
@@ -320,14 +336,11 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     tables.serialPortNames.set(0, pty);
     tables.serialDeviceNames.set(0, "pty");
     lists.serialLines.push_back(pty + ": pty");
-    const std::string socketPath = dir.filePath(QStringLiteral("agent.sock")).toStdString();
-    PortMonitorPage page(services, tables, lists, [socketPath](CaptureClient& client) {
+    PortMonitorPage page(services, tables, lists, [] {
         StartOptions options;
         options.agentPath = ZANTREL_PORTMOND;
-        options.socketPath = socketPath;
         options.usePkexec = false;
-        options.readyTimeoutMs = 20000;
-        return client.start(options);
+        return spawnAgent(options);
     });
     page.restoreFromSettings();
     page.resize(785, 465);
@@ -354,14 +367,11 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     QElapsedTimer clock;
     clock.start();
     qint64 nextTick = 500;
+    LatenessProbe probe;
     while (true) {
         waitUntil([&] { return clock.elapsed() >= nextTick; }, 1000);
         nextTick += 500;
-        const auto start = Clock::now();
         page.clockTick();
-        counts.longestTickMs =
-            std::max(counts.longestTickMs,
-                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (!page.cbStartMoniter->isEnabled()) {
             std::fprintf(stderr, "the page stopped the agent\n");
             break;
@@ -369,13 +379,19 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
         if (!writerDone) {
             writerDone = writerEnded(c, seconds);
         } else {
+            // The page asks again after every answer until nothing is left;
+            // on a busy machine the agent may take longer than a tick.
+            waitUntil([&] { return !page.busy(); }, 60000);
             const qint64 size = QFileInfo(log).size();
             if (size == logged)
                 break;
             logged = size;
         }
     }
+    counts.worstLatenessMs = probe.worstMs;
     page.closeDown();
+    for (const auto& shown : dialogs.shown())
+        std::fprintf(stderr, "    the page said: %s\n", qPrintable(shown.text));
 
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -395,6 +411,70 @@ std::optional<Timing> runPageWatched(const std::string& writer, const std::strin
     if (at >= 0)
         counts.lostShown = panels.lostText.mid(at + 3).toULongLong();
     return seconds;
+}
+
+// The page with a stopped agent: how late the GUI thread's 10 ms timer gets
+// while the page's requests wait for the agent, until the page gives up.
+struct StallResult {
+    double worstLatenessMs = -1;
+    double waitedMs = 0;
+    QString message;
+};
+std::optional<StallResult> runStalledPage() {
+    QTemporaryDir dir;
+    int master = -1, slave = -1;
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return std::nullopt;
+    ScriptedDialogs dialogs;
+    AppState state;
+    state.settingsPath = dir.filePath(QStringLiteral("zantrel.INI")).toStdString();
+    LastPanels panels;
+    Services services{dialogs, state, panels};
+    PortTables tables;
+    PortLists lists;
+    tables.serialPortNames.set(0, name);
+    tables.serialDeviceNames.set(0, "pty");
+    lists.serialLines.push_back(std::string(name) + ": pty");
+    PortMonitorPage page(services, tables, lists, [] {
+        StartOptions options;
+        options.agentPath = ZANTREL_PORTMOND;
+        options.usePkexec = false;
+        return spawnAgent(options);
+    });
+    page.setRequestTimeoutMs(3000);
+    page.restoreFromSettings();
+    page.clbSerialList->item(0)->setCheckState(Qt::Checked);
+    page.btnStartVorAve->click();
+    if (!waitUntil([&] { return page.cbStartMoniter->isEnabled() && !page.busy(); }, 30000))
+        return std::nullopt;
+    const pid_t agent = page.agentPid();
+    kill(agent, SIGSTOP);
+    // Records for the stopped agent, as many as the pty takes without a reader.
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    for (int i = 0; i < 1000; ++i)
+        if (write(slave, "0123456789abcdef", 16) != 16)
+            break;
+    StallResult result;
+    LatenessProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextTick = 0;
+    // The main window's clock ticks on; each tick may ask the agent again.
+    while (dialogs.shown().empty() && clock.elapsed() < 20000) {
+        waitUntil([&] { return clock.elapsed() >= nextTick || !dialogs.shown().empty(); }, 1000);
+        nextTick += 500;
+        page.clockTick();
+    }
+    result.waitedMs = double(clock.elapsed());
+    result.worstLatenessMs = probe.worstMs;
+    if (!dialogs.shown().empty())
+        result.message = dialogs.shown().front().text;
+    kill(agent, SIGCONT);
+    page.closeDown();
+    close(slave);
+    close(master);
+    return result;
 }
 
 bool haveStrace() {
@@ -483,11 +563,11 @@ int main(int argc, char** argv) {
             pageWall.push_back(paged->seconds);
             pageCpu.push_back(paged->cpuSeconds);
             std::printf("    write requests logged %llu of %ld, completions logged %llu; lost "
-                        "shown %llu; longest tick %.0f ms\n",
+                        "shown %llu; worst lateness of a 10 ms GUI timer %.1f ms\n",
                         static_cast<unsigned long long>(pageCounts.writeRequests), writes,
                         static_cast<unsigned long long>(pageCounts.completions),
                         static_cast<unsigned long long>(pageCounts.lostShown),
-                        pageCounts.longestTickMs);
+                        pageCounts.worstLatenessMs);
             if (pageCounts.writeRequests != uint64_t(writes)) {
                 std::printf("    RECORDS MISSING\n");
                 status = 1;
@@ -516,6 +596,16 @@ int main(int argc, char** argv) {
             std::printf("  under strace: failed\n");
     } else {
         std::printf("  under strace: skipped (strace is not installed)\n");
+    }
+
+    if (const auto stall = runStalledPage()) {
+        std::printf("agent stopped (SIGSTOP), page request time-out 3 s: worst lateness of a 10 ms "
+                    "GUI timer %.1f ms over %.0f ms; the page said: %s\n",
+                    stall->worstLatenessMs, stall->waitedMs,
+                    qPrintable(QString(stall->message).replace('\n', QStringLiteral(" / "))));
+    } else {
+        std::printf("agent stopped: the page did not start the agent\n");
+        status = 1;
     }
     return status;
 }

@@ -1,25 +1,26 @@
 #include "portmon/capture_client.h"
 
-#include "portmon/agent/capture_server.h"
 #include "portmon/socket_io.h"
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace portmon {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void putName(std::vector<uint8_t>& out, size_t offset, const std::string& name) {
     std::memcpy(out.data() + offset, name.data(), std::min(name.size(), kPortNameSize - 1));
@@ -32,23 +33,112 @@ std::string lastLine(std::string text) {
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
-// The runtime folder when it is the user's own and closed to others.
-bool usableRuntimeFolder(const std::string& socketPath, uid_t uid) {
-    struct stat st {};
-    const std::string folder = socketPath.substr(0, socketPath.rfind('/'));
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
-           (st.st_mode & 077) == 0;
+int msLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reads size bytes before the deadline; false when the peer went away, the
+// call failed or time ran out (timedOut says which).
+bool readWithin(int fd, void* buffer, size_t size, Clock::time_point deadline, bool& timedOut) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    timedOut = false;
+    while (size > 0) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int n = poll(&pfd, 1, msLeft(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            timedOut = true;
+            return false;
+        }
+        if (n < 0)
+            return false;
+        const ssize_t r = read(fd, p, size);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        size -= static_cast<size_t>(r);
+    }
+    return true;
 }
 
 } // namespace
 
 std::string findAgent(const std::string& executableDir) {
-    for (const std::string& path :
-         {executableDir + "/zantrel-portmond", std::string(ZANTREL_AGENT_INSTALLED)}) {
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
+    if (geteuid() == 0) {
+        const std::string beside = executableDir + "/zantrel-portmond";
+        if (access(beside.c_str(), X_OK) == 0)
+            return beside;
     }
-    return {};
+    const std::string installed = installedAgentPath();
+    return access(installed.c_str(), X_OK) == 0 ? installed : std::string();
+}
+
+std::string installedAgentPath() {
+    return ZANTREL_AGENT_INSTALLED;
+}
+
+std::variant<AgentProcess, CaptureError> spawnAgent(const StartOptions& options) {
+    const bool viaPkexec = options.usePkexec.value_or(geteuid() != 0);
+    std::vector<std::string> args;
+    if (viaPkexec)
+        args.push_back(options.pkexecPath);
+    args.push_back(options.agentPath);
+
+    int pair[2], err[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return CaptureError{kLoadFailedMessage, std::string("socketpair: ") + std::strerror(errno)};
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(pair[0]);
+        close(pair[1]);
+        return CaptureError{kLoadFailedMessage, std::string("pipe: ") + std::strerror(error)};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    // pkexec is looked up on PATH; the agent is always named by its full path.
+    const int rc = viaPkexec ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    close(err[1]);
+    if (rc != 0) {
+        close(pair[0]);
+        close(err[0]);
+        return CaptureError{kLoadFailedMessage, std::string(argv[0]) + ": " + std::strerror(rc)};
+    }
+    return AgentProcess{pair[0], pid, err[0], viaPkexec};
+}
+
+std::string startFailureReason(const std::string& greetingText, const std::string& errorOutput,
+                               bool exited, int status, bool viaPkexec) {
+    if (!greetingText.empty())
+        return greetingText;
+    std::string reason = lastLine(errorOutput);
+    if (exited && WIFEXITED(status) && viaPkexec) {
+        // pkexec: 126 = the user dismissed the authentication dialog,
+        // 127 = not authorised or pkexec could not run.
+        if (WEXITSTATUS(status) == 126)
+            return "pkexec cancelled: the authentication was dismissed";
+        if (WEXITSTATUS(status) == 127)
+            return "not permitted: " + (reason.empty() ? std::string("pkexec refused") : reason);
+    }
+    if (!reason.empty())
+        return reason;
+    return exited ? "the capture agent ended before it was ready"
+                  : "the capture agent did not become ready in time";
 }
 
 std::vector<uint8_t> encodePortSelection(uint32_t mask, const PortTable& table) {
@@ -72,156 +162,125 @@ std::vector<uint8_t> encodeFilter(const CaptureFilter& filter) {
     return out;
 }
 
+std::vector<uint8_t> encodeValue(uint32_t value) {
+    std::vector<uint8_t> out(4);
+    std::memcpy(out.data(), &value, 4);
+    return out;
+}
+
+Selection decodeSelection(const std::vector<uint8_t>& output) {
+    Selection s;
+    if (output.size() < 4) {
+        s.error = EPROTO;
+        return s;
+    }
+    std::memcpy(&s.watched, output.data(), 4);
+    const std::string text(output.begin() + 4, output.end());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t tab = line.find('\t');
+        char* numberEnd = nullptr;
+        const unsigned long index = std::strtoul(line.c_str(), &numberEnd, 10);
+        if (tab != std::string::npos && numberEnd == line.c_str() + tab && tab > 0 &&
+            index < kPortCount)
+            s.reasons[index] = line.substr(tab + 1);
+        start = end + 1;
+    }
+    return s;
+}
+
 CaptureClient::~CaptureClient() {
     stop();
 }
 
 std::optional<CaptureError> CaptureClient::start(const StartOptions& options) {
     stop();
-    const uid_t uid = getuid();
-    char resolved[PATH_MAX];
-    if (!realpath(options.agentPath.c_str(), resolved))
-        return CaptureError{kLoadFailedMessage, options.agentPath + ": " + std::strerror(errno)};
-    std::string socketPath = options.socketPath;
-    if (socketPath.empty()) {
-        socketPath = defaultSocketPath(uid);
-        if (!usableRuntimeFolder(socketPath, uid)) {
-            std::string folder =
-                (std::filesystem::temp_directory_path() / "zantrel-portmon-XXXXXX").string();
-            if (!mkdtemp(folder.data()))
-                return CaptureError{kLoadFailedMessage, folder + ": " + std::strerror(errno)};
-            m_tempFolder = folder;
-            socketPath = folder + "/agent.sock";
-        }
-    }
-    const bool viaPkexec = options.usePkexec.value_or(geteuid() != 0);
-    std::vector<std::string> args;
-    if (viaPkexec)
-        args.push_back(options.pkexecPath);
-    args.insert(args.end(), {resolved, "--socket", socketPath, "--uid", std::to_string(uid)});
-
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return CaptureError{kLoadFailedMessage, std::strerror(errno)};
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return CaptureError{kLoadFailedMessage, std::strerror(errno)};
-    }
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        execvp(argv[0], argv.data());
-        dprintf(2, "%s: %s\n", argv[0], std::strerror(errno));
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    if (pid < 0) {
-        close(out[0]);
-        close(err[0]);
-        return CaptureError{kLoadFailedMessage, std::strerror(errno)};
-    }
-
-    std::string stdoutText, stderrText;
-    bool ready = false, outOpen = true, errOpen = true;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(options.readyTimeoutMs);
-    while (!ready && (outOpen || errOpen)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-        if (poll(p, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
-        char buf[4096];
-        for (int i = 0; i < 2; ++i) {
-            if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const ssize_t n = read(p[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                (i == 0 ? outOpen : errOpen) = false;
-                continue;
-            }
-            (i == 0 ? stdoutText : stderrText).append(buf, static_cast<size_t>(n));
-        }
-        ready = stdoutText.find(std::string(kReadyLine) + '\n') != std::string::npos;
-    }
-    close(out[0]);
-    close(err[0]);
-    m_agent = pid;
-    if (!ready) {
-        int status = 0;
-        // Both pipes closed: it is ending, wait for it; else it hangs, end it.
-        const bool timedOut = outOpen || errOpen;
-        if (timedOut)
-            kill(pid, SIGTERM);
-        const bool exited = waitpid(pid, &status, 0) == pid && !timedOut;
-        m_agent = -1;
-        std::string reason = lastLine(stderrText);
-        if (exited && WIFEXITED(status) && viaPkexec) {
-            // pkexec: 126 = the user dismissed the authentication dialog,
-            // 127 = not authorised or pkexec could not run.
-            if (WEXITSTATUS(status) == 126)
-                reason = "pkexec cancelled: the authentication was dismissed";
-            else if (WEXITSTATUS(status) == 127)
-                reason = "not permitted: " + (reason.empty() ? "pkexec refused" : reason);
-        }
-        if (reason.empty())
-            reason = exited ? "the capture agent ended before it was ready"
-                            : "the capture agent did not become ready in time";
-        return CaptureError{kLoadFailedMessage, reason};
-    }
-    if (auto error = connectTo(socketPath)) {
+    auto spawned = spawnAgent(options);
+    if (auto* error = std::get_if<CaptureError>(&spawned))
+        return *error;
+    const AgentProcess process = std::get<AgentProcess>(spawned);
+    m_fd = process.fd;
+    m_agent = process.pid;
+    auto error = awaitGreeting(options.readyTimeoutMs, process.errorFd, process.viaPkexec);
+    close(process.errorFd);
+    if (error)
         stop();
-        return error;
-    }
-    return std::nullopt;
+    return error;
 }
 
-std::optional<CaptureError> CaptureClient::connectTo(const std::string& socketPath) {
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
-    }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof addr.sun_path)
-        return CaptureError{kLoadFailedMessage, "socket path too long: " + socketPath};
-    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return CaptureError{kLoadFailedMessage, std::strerror(errno)};
-    // The agent answers at once; a hung one must not hang the page.
-    const timeval timeout{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ReplyHeader greeting{};
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        const std::string reason = socketPath + ": " + std::strerror(errno);
-        close(fd);
-        return CaptureError{kLoadFailedMessage, reason};
-    }
-    if (!readAll(fd, &greeting, sizeof greeting)) {
-        close(fd);
-        return CaptureError{kLoadFailedMessage, "the capture agent closed the connection"};
-    }
-    if (greeting.error != 0) {
-        close(fd);
-        return CaptureError{kLoadFailedMessage,
-                            greeting.error == EACCES
-                                ? "not permitted: the capture agent serves another user"
-                                : std::string("the capture agent refused: ") +
-                                      std::strerror(greeting.error)};
-    }
+std::optional<CaptureError> CaptureClient::attach(int fd) {
+    stop();
     m_fd = fd;
-    m_socketPath = socketPath;
-    return std::nullopt;
+    auto error = awaitGreeting(requestTimeoutMs, -1, false);
+    if (error)
+        stop();
+    return error;
+}
+
+std::optional<CaptureError> CaptureClient::awaitGreeting(int timeoutMs, int errorFd,
+                                                         bool viaPkexec) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string received, errorText;
+    bool socketOpen = true, errorOpen = errorFd >= 0;
+    while (socketOpen && received.size() < sizeof(ReplyHeader)) {
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {errorOpen ? errorFd : -1, POLLIN, 0}};
+        const int n = poll(p, 2, msLeft(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        char buf[4096];
+        if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t r = read(errorFd, buf, sizeof buf);
+            if (r <= 0)
+                errorOpen = false;
+            else
+                errorText.append(buf, size_t(r));
+        }
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t r = read(m_fd, buf, sizeof(ReplyHeader) - received.size());
+            if (r <= 0)
+                socketOpen = false;
+            else
+                received.append(buf, size_t(r));
+        }
+    }
+    std::string greetingText;
+    if (received.size() == sizeof(ReplyHeader)) {
+        ReplyHeader greeting{};
+        std::memcpy(&greeting, received.data(), sizeof greeting);
+        if (greeting.error == 0 && greeting.outputLength == 0)
+            return std::nullopt;
+        greetingText.resize(std::min(greeting.outputLength, kMaxGreetingText));
+        bool timedOut = false;
+        if (!readWithin(m_fd, greetingText.data(), greetingText.size(), deadline, timedOut))
+            greetingText.clear();
+        if (greetingText.empty())
+            greetingText =
+                std::string("the capture agent refused: ") + std::strerror(greeting.error);
+    }
+    // Ending, or hung: then it is ended (a pkexec'd one is not ours to signal;
+    // closing its socket ends it).
+    int status = 0;
+    bool exited = false;
+    if (m_agent > 0) {
+        const bool timedOut = socketOpen && greetingText.empty();
+        if (timedOut) {
+            kill(m_agent, SIGTERM);
+            close(m_fd);
+            m_fd = -1;
+        }
+        exited = waitpid(m_agent, &status, 0) == m_agent && !timedOut;
+        m_agent = -1;
+    } else {
+        exited = !socketOpen;
+    }
+    return CaptureError{kLoadFailedMessage,
+                        startFailureReason(greetingText, errorText, exited, status, viaPkexec)};
 }
 
 void CaptureClient::stop() {
@@ -230,22 +289,15 @@ void CaptureClient::stop() {
         m_fd = -1;
     }
     if (m_agent > 0) {
-        // The agent leaves when its client goes; give it a moment, then let it be
-        // (under pkexec it is not ours to signal).
-        for (int i = 0; i < 50; ++i) {
+        // The agent leaves when its connection closes; give it a moment, then
+        // let it be (under pkexec it is not ours to signal).
+        for (int i = 0; i < 100; ++i) {
             if (waitpid(m_agent, nullptr, WNOHANG) != 0)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         m_agent = -1;
     }
-    if (!m_tempFolder.empty()) {
-        // The agent removes its socket; a killed one may leave it behind.
-        unlink((m_tempFolder + "/agent.sock").c_str());
-        rmdir(m_tempFolder.c_str());
-        m_tempFolder.clear();
-    }
-    m_socketPath.clear();
 }
 
 CaptureClient::Reply CaptureClient::request(uint32_t code, const std::vector<uint8_t>& input) {
@@ -254,20 +306,23 @@ CaptureClient::Reply CaptureClient::request(uint32_t code, const std::vector<uin
         reply.error = ENOTCONN;
         return reply;
     }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
     const RequestHeader header{kRequestMagic, code, static_cast<uint32_t>(input.size())};
     ReplyHeader answer{};
+    bool timedOut = false;
     if (!writeAll(m_fd, &header, sizeof header) || !writeAll(m_fd, input.data(), input.size()) ||
-        !readAll(m_fd, &answer, sizeof answer) || answer.outputLength > kFetchBufferSize) {
+        !readWithin(m_fd, &answer, sizeof answer, deadline, timedOut) ||
+        answer.outputLength > kFetchBufferSize) {
         close(m_fd);
         m_fd = -1;
-        reply.error = EPIPE;
+        reply.error = timedOut ? ETIMEDOUT : EPIPE;
         return reply;
     }
     reply.output.resize(answer.outputLength);
-    if (!readAll(m_fd, reply.output.data(), reply.output.size())) {
+    if (!readWithin(m_fd, reply.output.data(), reply.output.size(), deadline, timedOut)) {
         close(m_fd);
         m_fd = -1;
-        reply.error = EPIPE;
+        reply.error = timedOut ? ETIMEDOUT : EPIPE;
         reply.output.clear();
         return reply;
     }
@@ -287,39 +342,20 @@ int CaptureClient::discardRecords() {
 int CaptureClient::setFilter(const CaptureFilter& filter) {
     return request(kSetFilter, encodeFilter(filter)).error;
 }
-
-static std::vector<uint8_t> u32Bytes(uint32_t v) {
-    std::vector<uint8_t> out(4);
-    std::memcpy(out.data(), &v, 4);
-    return out;
-}
-
 int CaptureClient::setDataFormat(bool hex) {
-    return request(kDataFormat, u32Bytes(hex ? 1 : 0)).error;
+    return request(kDataFormat, encodeValue(hex ? 1 : 0)).error;
 }
 int CaptureClient::setDataLength(uint32_t length) {
-    return request(kDataLength, u32Bytes(length)).error;
+    return request(kDataLength, encodeValue(length)).error;
 }
 
-CaptureClient::Selection CaptureClient::select(uint32_t code, uint32_t mask,
-                                               const PortTable& table) {
-    Reply r = request(code, encodePortSelection(mask, table));
-    Selection s;
-    s.error = r.error;
-    if (r.error == 0) {
-        if (r.output.size() != 4)
-            s.error = EPROTO;
-        else
-            std::memcpy(&s.watched, r.output.data(), 4);
-    }
-    return s;
+Selection CaptureClient::selectSerialPorts(uint32_t mask, const PortTable& table) {
+    Reply r = request(kSelectSerialPorts, encodePortSelection(mask, table));
+    return r.error ? Selection{r.error, 0, {}} : decodeSelection(r.output);
 }
-
-CaptureClient::Selection CaptureClient::selectSerialPorts(uint32_t mask, const PortTable& table) {
-    return select(kSelectSerialPorts, mask, table);
-}
-CaptureClient::Selection CaptureClient::selectParallelPorts(uint32_t mask, const PortTable& table) {
-    return select(kSelectParallelPorts, mask, table);
+Selection CaptureClient::selectParallelPorts(uint32_t mask, const PortTable& table) {
+    Reply r = request(kSelectParallelPorts, encodePortSelection(mask, table));
+    return r.error ? Selection{r.error, 0, {}} : decodeSelection(r.output);
 }
 CaptureClient::Reply CaptureClient::fetchRecords() {
     return request(kFetchRecords);

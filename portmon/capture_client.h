@@ -1,12 +1,11 @@
 #pragma once
 
-// The port monitor page's way to the capture agent: starting it (directly as
-// root, else through pkexec), the requests it answers, and stopping it.
-//
-// One object per agent, used from one thread at a time. start() blocks while
-// pkexec asks for the password (run it off the GUI thread); the requests are
-// answered at once. A fetched buffer is read with parseRecords and
-// splitFields, its time stamps with unixMsFromFileTime (capture_records.h).
+// The way to the capture agent: starting it (directly as root, else through
+// pkexec) with one end of a socket pair as its standard input and output, the
+// request encodings, and a plain blocking client for tools and tests. The
+// port monitor page uses AgentConnection (agent_connection.h) instead, which
+// never blocks. A fetched buffer is read with parseRecords and splitFields,
+// its time stamps with unixMsFromFileTime (capture_records.h).
 
 #include "portmon/capture_records.h"
 #include "portmon/protocol.h"
@@ -16,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <variant>
 #include <vector>
 
 namespace portmon {
@@ -45,22 +45,54 @@ struct CaptureFilter {
 };
 
 struct StartOptions {
-    std::string agentPath;  // the zantrel-portmond executable (see findAgent)
-    std::string socketPath; // empty: the user's runtime folder, else a private temporary one
+    std::string agentPath; // the zantrel-portmond executable (see findAgent)
     std::string pkexecPath = "pkexec";
     int readyTimeoutMs = 120000; // pkexec waits for the user's password
     // Through pkexec, or directly; unset: directly only when already root.
     std::optional<bool> usePkexec;
 };
 
-// The agent beside the program (a build or a portable copy), else the
-// installed one; empty when neither exists.
+// The agent to start: as root (tests, a build tree run by root) the one
+// beside the program when there is one; otherwise only the installed one,
+// owned by root, which the polkit policy names, so that pkexec never runs a
+// file the user could have changed. Empty when there is none.
 std::string findAgent(const std::string& executableDir);
+// Where the installed agent is.
+std::string installedAgentPath();
+
+// A started agent: our end of the socket pair, the process (pkexec or the
+// agent) and the read end of its standard error. Descriptors are the
+// receiver's to close.
+struct AgentProcess {
+    int fd = -1;
+    pid_t pid = -1;
+    int errorFd = -1;
+    bool viaPkexec = false;
+};
+// Starts the agent without waiting for it (posix_spawn, safe in a threaded
+// program). The greeting then says whether it serves.
+std::variant<AgentProcess, CaptureError> spawnAgent(const StartOptions& options);
+
+// Why a start failed, from what the agent or pkexec said and how it ended
+// (exited: status is waitpid's).
+std::string startFailureReason(const std::string& greetingText, const std::string& errorOutput,
+                               bool exited, int status, bool viaPkexec);
 
 // Request encodings, shared with tests.
 std::vector<uint8_t> encodePortSelection(uint32_t mask, const PortTable& table);
 std::vector<uint8_t> encodeFilter(const CaptureFilter& filter);
+std::vector<uint8_t> encodeValue(uint32_t value);
 
+// The answer to a port selection: the watched mask and, per port that is not
+// watched, the agent's reason.
+struct Selection {
+    int error = 0;
+    uint32_t watched = 0;
+    std::array<std::string, kPortCount> reasons;
+};
+Selection decodeSelection(const std::vector<uint8_t>& output);
+
+// Blocking client: each request waits for its answer (up to the time-out).
 class CaptureClient {
 public:
     CaptureClient() = default;
@@ -68,10 +100,11 @@ public:
     CaptureClient(const CaptureClient&) = delete;
     CaptureClient& operator=(const CaptureClient&) = delete;
 
-    // Starts the agent and connects to it.
+    // Starts the agent and waits for its greeting.
     std::optional<CaptureError> start(const StartOptions& options);
-    // Connects to an agent that already listens at socketPath.
-    std::optional<CaptureError> connectTo(const std::string& socketPath);
+    // Takes a connected socket (an agent served in this process by tests)
+    // and waits for its greeting.
+    std::optional<CaptureError> attach(int fd);
     bool connected() const { return m_fd >= 0; }
     // Disconnects (the agent then exits) and reaps the agent process.
     void stop();
@@ -89,25 +122,18 @@ public:
     int setFilter(const CaptureFilter& filter);
     int setDataFormat(bool hex);
     int setDataLength(uint32_t length);
-    // The mask of the ports being watched, or the errno value.
-    struct Selection {
-        int error = 0;
-        uint32_t watched = 0;
-    };
     Selection selectSerialPorts(uint32_t mask, const PortTable& table);
     Selection selectParallelPorts(uint32_t mask, const PortTable& table);
     // One buffer of records (empty when none are pending).
     Reply fetchRecords();
 
     pid_t agentPid() const { return m_agent; }
-    const std::string& socketPath() const { return m_socketPath; }
+    int requestTimeoutMs = 10000;
 
 private:
-    Selection select(uint32_t code, uint32_t mask, const PortTable& table);
+    std::optional<CaptureError> awaitGreeting(int timeoutMs, int errorFd, bool viaPkexec);
     int m_fd = -1;
     pid_t m_agent = -1;
-    std::string m_socketPath;
-    std::string m_tempFolder; // made for the socket when the user has no runtime folder
 };
 
 } // namespace portmon

@@ -7,13 +7,11 @@
 #include "app/services.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QSignalBlocker>
-#include <QThread>
 
 #include <cstring>
 
@@ -32,9 +30,6 @@ constexpr int kPatternLength = 127;
 // Widths of the columns when shown: No., time, application, request, port,
 // result (the view's default), content.
 constexpr int kColumnWidths[portmon::kMonitorColumns] = {40, 60, 100, 200, 70, 0, 500};
-// A tick that keeps finding records stops after this long and leaves the rest
-// to the next tick, so a flood of records cannot hold the window.
-constexpr int kTickBudgetMs = 250;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -124,20 +119,17 @@ QVariant MonitorRowsModel::headerData(int section, Qt::Orientation orientation, 
 
 PortMonitorPage::PortMonitorPage(Services& services, const PortTables& tables,
                                  const PortLists& lists, AgentStarter starter,
-                                 SerialPanels serialPanels, QWidget* parent)
-    : QWidget(parent), m_services(services), m_tables(tables), m_lists(lists),
-      m_starter(std::move(starter)), m_serialPanels(std::move(serialPanels)) {
+                                 SerialPanels serialPanels, const PortEnumerator* ports,
+                                 QWidget* parent)
+    : QWidget(parent), m_services(services), m_startTables(tables), m_startLists(lists),
+      m_ports(ports), m_starter(std::move(starter)), m_serialPanels(std::move(serialPanels)) {
     setObjectName(QStringLiteral("tsSerialMon"));
     createControls();
     connectHandlers();
 }
 
-PortMonitorPage::~PortMonitorPage() {
-    // A start still running hands its client to nobody; the client's
-    // destructor then lets the agent go.
-    if (m_client)
-        m_client->stop();
-}
+// The agent connection is a child: it closes, and the agent then ends.
+PortMonitorPage::~PortMonitorPage() = default;
 
 QString PortMonitorPage::tabCaption() const {
     return QStringLiteral("串口监视");
@@ -259,18 +251,63 @@ void PortMonitorPage::connectHandlers() {
 // The check lists follow the port tables, which the start-up step builds
 // before it restores the pages.
 void PortMonitorPage::restoreFromSettings() {
+    m_tables = m_startTables;
+    m_lists = m_startLists;
+    fillLists();
+}
+
+// Lines of ports that are still there keep their check marks.
+void PortMonitorPage::fillLists() {
     const QSignalBlocker serialBlocker(clbSerialList);
     const QSignalBlocker parallelBlocker(clbParallelList);
     auto fill = [](QListWidget* list, const std::vector<std::string>& lines) {
+        QStringList checked;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                checked << list->item(i)->text();
         list->clear();
         for (const std::string& line : lines) {
             auto* item = new QListWidgetItem(qs(line), list);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
+            item->setCheckState(checked.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
         }
     };
     fill(clbSerialList, m_lists.serialLines);
     fill(clbParallelList, m_lists.parallelLines);
+}
+
+void PortMonitorPage::refreshPorts() {
+    if (!m_ports)
+        return;
+    PortTables tables;
+    PortLists lists = buildPortTables(*m_ports, tables);
+    if (lists.serialLines == m_lists.serialLines && lists.parallelLines == m_lists.parallelLines)
+        return;
+    // A checked port that went away is no longer watched: say so.
+    QStringList gone;
+    for (auto [list, fresh] : {std::pair{clbSerialList, &lists.serialLines},
+                               std::pair{clbParallelList, &lists.parallelLines}}) {
+        for (int i = 0; i < list->count(); ++i) {
+            const std::string line = utf8(list->item(i)->text());
+            if (list->item(i)->checkState() == Qt::Checked &&
+                std::find(fresh->begin(), fresh->end(), line) == fresh->end())
+                gone << list->item(i)->text();
+        }
+    }
+    const bool serialChanged = lists.serialLines != m_lists.serialLines;
+    const bool parallelChanged = lists.parallelLines != m_lists.parallelLines;
+    m_tables = tables;
+    m_lists = std::move(lists);
+    fillLists();
+    for (const QString& line : gone)
+        showError(QStringLiteral("端口已被移除，不再监视: ") + line);
+    // The same ports may now sit on other lines: the agent learns the new mask.
+    if (m_monitorRunning && m_agent && m_agent->ready()) {
+        if (serialChanged)
+            selectPorts(PortKind::Serial);
+        if (parallelChanged)
+            selectPorts(PortKind::Parallel);
+    }
 }
 
 void PortMonitorPage::showStatus(StatusPanels& status) {
@@ -285,9 +322,14 @@ void PortMonitorPage::showStatus(StatusPanels& status) {
 }
 
 void PortMonitorPage::clockTick() {
+    refreshPorts();
     drainCapture();
-    // Events the agent could not capture are counted beside the clock, which
-    // the main window has just written, as long as this capture lasts.
+    showLostEvents();
+}
+
+// Events the agent could not capture are counted beside the clock, which the
+// main window writes each tick, as long as this capture lasts.
+void PortMonitorPage::showLostEvents() {
     if (m_lostEvents > 0)
         m_services.status.setStatusPanel(
             4, qs(portmon::lostEventsPanelText(QDateTime::currentMSecsSinceEpoch(), m_lostEvents)));
@@ -297,7 +339,7 @@ void PortMonitorPage::closeDown() {
     // A start still waiting for the user finds the monitor stopped and lets
     // its agent go.
     m_monitorRunning = false;
-    if (m_client)
+    if (m_agent)
         stopMonitor();
 }
 
@@ -314,7 +356,7 @@ void PortMonitorPage::showFileFailure(const QString& what, const QString& path,
 // ---- starting and stopping the agent -----------------------------------------
 
 void PortMonitorPage::btnStartParMonClick() {
-    if (m_startThread)
+    if (starting())
         return;
     if (m_monitorRunning) {
         uninstall();
@@ -322,57 +364,43 @@ void PortMonitorPage::btnStartParMonClick() {
     }
     m_monitorRunning = true;
     m_lostEvents = 0;
-    btnStartVorAve->setEnabled(false);
-    auto result = std::make_shared<StartResult>();
-    QThread* thread = QThread::create([starter = m_starter, result] {
-        auto client = std::make_shared<portmon::CaptureClient>();
-        std::optional<portmon::CaptureError> error;
-        if (!starter)
-            error = portmon::CaptureError{portmon::kLoadFailedMessage, "no capture agent"};
-        else
-            error = starter(*client);
-        if (error)
-            client.reset();
-        *result = {client, error};
-    });
-    m_startThread = thread;
-    // The thread object goes when its work is done, even after the page has.
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, result] {
-        m_startThread = nullptr;
-        installFinished(*result);
-    });
-    thread->start();
-}
-
-void PortMonitorPage::installFinished(StartResult started) {
-    btnStartVorAve->setEnabled(true);
-    auto [client, error] = std::move(started);
-    if (error) {
+    auto spawned =
+        m_starter ? m_starter()
+                  : std::variant<portmon::AgentProcess, portmon::CaptureError>(
+                        portmon::CaptureError{portmon::kLoadFailedMessage, "no capture agent"});
+    if (const auto* error = std::get_if<portmon::CaptureError>(&spawned)) {
         showError(qs(error->message) + QStringLiteral("\n") + qs(error->reason));
         stopMonitor();
         return;
     }
+    btnStartVorAve->setEnabled(false);
+    // pkexec may wait long for the password; the page stays usable meanwhile.
+    m_agent = new portmon::AgentConnection(std::get<portmon::AgentProcess>(spawned), 120000,
+                                           m_requestTimeoutMs, this);
+    connect(m_agent, &portmon::AgentConnection::started, this, &PortMonitorPage::installFinished);
+    connect(m_agent, &portmon::AgentConnection::failed, this, &PortMonitorPage::agentFailed);
+}
+
+void PortMonitorPage::installFinished() {
+    btnStartVorAve->setEnabled(true);
     if (!m_monitorRunning) {
-        client->stop();
         stopMonitor();
         return;
     }
-    m_client = std::move(client);
+    cbStartMoniter->setEnabled(true);
+    btnStartVorAve->setText(kUninstallCaption);
     configureMonitor();
-    if (m_monitorRunning) {
-        cbStartMoniter->setEnabled(true);
-        btnStartVorAve->setText(kUninstallCaption);
-    }
 }
 
+void PortMonitorPage::agentFailed(const QString& message, const QString& reason) {
+    btnStartVorAve->setEnabled(true);
+    showError(message + QStringLiteral("\n") + reason);
+    stopMonitor();
+}
+
+// The agent stops capturing when its connection closes.
 void PortMonitorPage::uninstall() {
     m_monitorRunning = false;
-    if (m_client) {
-        if (const int error = m_client->stopCapture())
-            showError(qs(portmon::kCommunicationMessage) + QStringLiteral("\n") +
-                      systemReason(error));
-    }
     stopMonitor();
 }
 
@@ -380,13 +408,17 @@ void PortMonitorPage::uninstall() {
 // again and capturing cannot be switched on without an agent.
 void PortMonitorPage::stopMonitor() {
     m_monitorRunning = false;
-    if (m_client) {
-        m_client->stop();
-        m_client.reset();
+    m_fetching = false;
+    if (m_agent) {
+        disconnect(m_agent, nullptr, this, nullptr);
+        m_agent->shutdown();
+        m_agent->deleteLater();
+        m_agent = nullptr;
     }
     m_serialMask = 0;
     m_parallelMask = 0;
     cbStartMoniter->setEnabled(false);
+    btnStartVorAve->setEnabled(true);
     btnStartVorAve->setText(kInstallCaption);
 }
 
@@ -396,21 +428,36 @@ bool PortMonitorPage::requestFailed(int error) {
     return false;
 }
 
+void PortMonitorPage::send(uint32_t code, std::vector<uint8_t> input,
+                           std::function<void(const std::vector<uint8_t>&)> then) {
+    if (!m_agent)
+        return;
+    m_agent->request(code, std::move(input),
+                     [this, then = std::move(then)](int error, const std::vector<uint8_t>& out) {
+                         if (error != 0)
+                             requestFailed(error);
+                         else if (then)
+                             then(out);
+                     });
+}
+
+// The requests go out in this order and are answered in it; the first that
+// fails stops the monitor, and the answers after it are not looked at.
 void PortMonitorPage::configureMonitor() {
-    if (!selectPorts(PortKind::Serial) || !selectPorts(PortKind::Parallel))
-        return;
-    if (!sent(m_client->discardRecords()) || !applyFilter() || !btnMaxBytesClick())
-        return;
-    if (!sent(m_client->setDataFormat(cbMonShowHex->isChecked())))
-        return;
+    selectPorts(PortKind::Serial);
+    selectPorts(PortKind::Parallel);
+    send(portmon::kDiscardRecords);
+    applyFilter();
+    btnMaxBytesClick();
+    send(portmon::kDataFormat, portmon::encodeValue(cbMonShowHex->isChecked() ? 1 : 0));
     if (cbStartMoniter->isChecked())
-        sent(m_client->startCapture());
+        send(portmon::kStartCapture);
 }
 
 // ---- what to watch and record -------------------------------------------------
 
 bool PortMonitorPage::selectPorts(PortKind kind) {
-    if (!m_client)
+    if (!m_agent)
         return false;
     const bool serial = kind == PortKind::Serial;
     QListWidget* list = serial ? clbSerialList : clbParallelList;
@@ -425,29 +472,38 @@ bool PortMonitorPage::selectPorts(PortKind kind) {
         if (line < list->count() && list->item(line)->checkState() == Qt::Checked)
             mask |= 1u << i;
     }
-    const auto answer = serial ? m_client->selectSerialPorts(mask, table)
-                               : m_client->selectParallelPorts(mask, table);
-    if (answer.error != 0)
-        return requestFailed(answer.error);
-    (serial ? m_serialMask : m_parallelMask) = answer.watched;
-    for (int line = 0; line < list->count() && line < int(portmon::kPortCount); ++line) {
-        QListWidgetItem* item = list->item(line);
-        if (item->checkState() != Qt::Checked || (answer.watched & (1u << line)))
-            continue;
-        showError(QStringLiteral("无法监视端口") + qs(table.portNames[size_t(line)]));
-        const QSignalBlocker blocker(list);
-        item->setCheckState(Qt::Unchecked);
-    }
+    const uint32_t code = serial ? portmon::kSelectSerialPorts : portmon::kSelectParallelPorts;
+    send(code, portmon::encodePortSelection(mask, table),
+         [this, serial, list, table](const std::vector<uint8_t>& output) {
+             const portmon::Selection answer = portmon::decodeSelection(output);
+             if (answer.error != 0) {
+                 requestFailed(answer.error);
+                 return;
+             }
+             (serial ? m_serialMask : m_parallelMask) = answer.watched;
+             for (int line = 0; line < list->count() && line < int(portmon::kPortCount); ++line) {
+                 QListWidgetItem* item = list->item(line);
+                 const size_t i = size_t(line);
+                 if (item->checkState() != Qt::Checked || (answer.watched & (1u << line)))
+                     continue;
+                 QString text = QStringLiteral("无法监视端口") + qs(table.portNames[i]);
+                 if (!answer.reasons[i].empty())
+                     text += QStringLiteral("\n") + qs(answer.reasons[i]);
+                 showError(text);
+                 const QSignalBlocker blocker(list);
+                 item->setCheckState(Qt::Unchecked);
+             }
+         });
     return true;
 }
 
 void PortMonitorPage::clbSerialListClickCheck() {
-    if (m_monitorRunning && m_client)
+    if (m_monitorRunning && m_agent && m_agent->ready())
         selectPorts(PortKind::Serial);
 }
 
 void PortMonitorPage::clbParallelListClickCheck() {
-    if (m_monitorRunning && m_client)
+    if (m_monitorRunning && m_agent && m_agent->ready())
         selectPorts(PortKind::Parallel);
 }
 
@@ -460,9 +516,10 @@ bool PortMonitorPage::applyFilter() {
         showError(qs(result.failure));
         return true;
     }
-    if (!m_monitorRunning || !m_client)
+    if (!m_monitorRunning || !m_agent)
         return true;
-    return sent(m_client->setFilter(*result.filter));
+    send(portmon::kSetFilter, portmon::encodeFilter(*result.filter));
+    return true;
 }
 
 void PortMonitorPage::btnFilterApplyClick() {
@@ -489,12 +546,12 @@ void PortMonitorPage::cbDataOnlyClick() {
 
 void PortMonitorPage::cbStartMoniterClick() {
     if (cbStartMoniter->isChecked()) {
-        if (!m_client)
+        if (!m_agent)
             showError(QStringLiteral("尚未安装驱动程序，请先安装驱动！"));
         else
-            sent(m_client->startCapture());
-    } else if (m_client) {
-        sent(m_client->stopCapture());
+            send(portmon::kStartCapture);
+    } else if (m_agent) {
+        send(portmon::kStopCapture);
     }
 }
 
@@ -506,8 +563,8 @@ bool PortMonitorPage::btnMaxBytesClick() {
         showError(qs(size.failure));
     if (size.limited)
         edMaxBytes->setText(QString::number(size.value));
-    if (m_monitorRunning && m_client)
-        return sent(m_client->setDataLength(size.value));
+    if (m_monitorRunning && m_agent)
+        send(portmon::kDataLength, portmon::encodeValue(size.value));
     return true;
 }
 
@@ -529,8 +586,8 @@ void PortMonitorPage::btnMaxLinesClick() {
 }
 
 void PortMonitorPage::cbMonShowHexClick() {
-    if (m_monitorRunning && m_client)
-        sent(m_client->setDataFormat(cbMonShowHex->isChecked()));
+    if (m_monitorRunning && m_agent)
+        send(portmon::kDataFormat, portmon::encodeValue(cbMonShowHex->isChecked() ? 1 : 0));
 }
 
 void PortMonitorPage::showColumn(int column, bool shown, int width) {
@@ -552,73 +609,77 @@ void PortMonitorPage::cbMonShowResultClick() {
 }
 
 void PortMonitorPage::sbClearMonClick() {
-    if (m_monitorRunning && m_client)
-        sent(m_client->discardRecords());
+    if (m_monitorRunning && m_agent)
+        send(portmon::kDiscardRecords);
     m_rows->clear();
 }
 
 // ---- the capture, every tick ---------------------------------------------------
 
+// Each tick asks for records, and each answer with records asks again until
+// the agent has none left; the window handles its events between answers.
 void PortMonitorPage::drainCapture() {
-    if (!m_monitorRunning || !m_client || !cbStartMoniter->isChecked() ||
-        (m_serialMask == 0 && m_parallelMask == 0))
+    if (!m_monitorRunning || !m_agent || !m_agent->ready() || !cbStartMoniter->isChecked() ||
+        (m_serialMask == 0 && m_parallelMask == 0) || m_fetching)
+        return;
+    m_fetching = true;
+    fetchNext();
+}
+
+void PortMonitorPage::fetchNext() {
+    send(portmon::kFetchRecords, {}, [this](const std::vector<uint8_t>& records) {
+        if (records.empty()) {
+            m_fetching = false;
+            return;
+        }
+        takeRecords(records);
+        if (m_agent)
+            fetchNext();
+    });
+}
+
+void PortMonitorPage::takeRecords(const std::vector<uint8_t>& records) {
+    if (records.size() < 6)
         return;
     QFile log;
     bool logOpen = false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int failure = 0;
-    while (elapsed.elapsed() < kTickBudgetMs) {
-        const auto reply = m_client->fetchRecords();
-        if (reply.error != 0) {
-            failure = reply.error;
-            break;
-        }
-        if (reply.output.empty())
-            break;
-        if (reply.output.size() < 6)
-            continue;
-        if (cbLogToFile->isChecked() && !logOpen) {
-            log.setFileName(edLogFile->text());
-            if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                logOpen = true;
-            } else {
-                cbLogToFile->setChecked(false);
-                showFileFailure(QStringLiteral("打开Log文件时出错!"), log.fileName(),
-                                log.errorString());
-            }
-        }
-        std::string lines;
-        for (const auto& record : portmon::parseRecords(reply.output)) {
-            if (const auto lost = portmon::lostEventCount(record))
-                m_lostEvents += *lost;
-            const auto fields = portmon::splitFields(record.text);
-            const auto result =
-                m_rows->apply(record.sequence, fields, portmon::monitorTimeText(record.fileTime));
-            if (logOpen)
-                lines += portmon::monitorLogLine(fields, result.outcome);
-        }
-        if (logOpen && log.write(lines.data(), qint64(lines.size())) != qint64(lines.size())) {
-            // One message for the failure, not one per record; logging stops
-            // until the user switches it on again.
-            const QString reason = log.errorString();
-            log.close();
-            logOpen = false;
+    if (cbLogToFile->isChecked()) {
+        log.setFileName(edLogFile->text());
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            logOpen = true;
+        } else {
             cbLogToFile->setChecked(false);
-            showFileFailure(QStringLiteral("写入文件时出错!"), log.fileName(), reason);
+            showFileFailure(QStringLiteral("打开Log文件时出错!"), log.fileName(),
+                            log.errorString());
         }
     }
-    if (logOpen && !log.flush()) {
+    std::string lines;
+    const uint64_t lostBefore = m_lostEvents;
+    for (const auto& record : portmon::parseRecords(records)) {
+        if (const auto lost = portmon::lostEventCount(record))
+            m_lostEvents += *lost;
+        const auto fields = portmon::splitFields(record.text);
+        const auto result =
+            m_rows->apply(record.sequence, fields, portmon::monitorTimeText(record.fileTime));
+        if (logOpen)
+            lines += portmon::monitorLogLine(fields, result.outcome);
+    }
+    if (logOpen &&
+        (log.write(lines.data(), qint64(lines.size())) != qint64(lines.size()) || !log.flush())) {
+        // One message for the failure, not one per record; logging stops
+        // until the user switches it on again.
+        const QString reason = log.errorString();
+        log.close();
         cbLogToFile->setChecked(false);
-        showFileFailure(QStringLiteral("写入文件时出错!"), log.fileName(), log.errorString());
+        showFileFailure(QStringLiteral("写入文件时出错!"), log.fileName(), reason);
     }
     log.close();
+    if (m_lostEvents != lostBefore)
+        showLostEvents();
     // Only new rows move the view, so a reader scrolled back stays put
     // while nothing comes.
     if (m_rows->publish() && cbMonAutoScroll->isChecked())
         lvMonData->scrollToBottom();
-    if (failure != 0)
-        requestFailed(failure);
 }
 
 // ---- log file and saving ------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/port_tables.h"
 #include "app/tool_page.h"
+#include "portmon/agent_connection.h"
 #include "portmon/capture_client.h"
 #include "portmon/monitor_list.h"
 
@@ -18,11 +20,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 struct Services;
-struct PortTables;
-struct PortLists;
-class QThread;
 
 // The rows of the monitor list as a model. Records are applied to the rows
 // during a tick and published to the view once at its end, so a tick that
@@ -56,22 +56,24 @@ private:
 
 // The port monitor: starts the capture agent, tells it which ports to watch
 // and what to record, shows its records every clock tick, logs them to a
-// file and saves the list.
+// file and saves the list. Every request to the agent is asynchronous: its
+// answer comes back later through the event loop.
 class PortMonitorPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
-    // Starts (or reaches) the agent for the given client; runs off the GUI
-    // thread, since starting may wait for the user's password.
+    // Starts the agent without waiting for it (spawnAgent); the page then
+    // waits for its greeting through the event loop.
     using AgentStarter =
-        std::function<std::optional<portmon::CaptureError>(portmon::CaptureClient&)>;
+        std::function<std::variant<portmon::AgentProcess, portmon::CaptureError>()>;
     // Sets status panels 1 to 3 as the serial terminal does.
     using SerialPanels = std::function<void(StatusPanels&)>;
 
     // `tables` and `lists` are filled by the start-up step before
-    // restoreFromSettings and must outlive the page.
+    // restoreFromSettings and must outlive the page. With `ports` the check
+    // lists follow ports that come and go.
     PortMonitorPage(Services& services, const PortTables& tables, const PortLists& lists,
                     AgentStarter starter, SerialPanels serialPanels = {},
-                    QWidget* parent = nullptr);
+                    const PortEnumerator* ports = nullptr, QWidget* parent = nullptr);
     ~PortMonitorPage() override;
 
     QWidget* pageWidget() override { return this; }
@@ -82,7 +84,14 @@ public:
     void closeDown() override;
 
     bool monitorRunning() const { return m_monitorRunning; }
-    bool starting() const { return m_startThread != nullptr; }
+    bool starting() const { return m_agent && !m_agent->ready(); }
+    // Requests sent whose answers have not come yet (a fetch in progress too).
+    bool busy() const { return m_agent && (!m_agent->ready() || m_agent->pending() > 0); }
+    pid_t agentPid() const { return m_agent ? m_agent->agentPid() : -1; }
+    // How long an answer may take before the agent counts as stalled.
+    void setRequestTimeoutMs(int ms) { m_requestTimeoutMs = ms; }
+    // Compares the machine's ports with the check lists (each clock tick).
+    void refreshPorts();
     uint64_t lostEvents() const { return m_lostEvents; }
     const MonitorRowsModel& monitorRows() const { return *m_rows; }
 
@@ -143,15 +152,20 @@ public:
     void btnMonSaveAsClick();
 
 private:
-    using StartResult =
-        std::pair<std::shared_ptr<portmon::CaptureClient>, std::optional<portmon::CaptureError>>;
     void createControls();
     void connectHandlers();
-    void installFinished(StartResult started);
+    void fillLists();
+    void installFinished();
+    void agentFailed(const QString& message, const QString& reason);
     void uninstall();
+    // Sends a request; a failure answer runs requestFailed, success `then`.
+    void send(uint32_t code, std::vector<uint8_t> input = {},
+              std::function<void(const std::vector<uint8_t>&)> then = {});
+    void fetchNext();
+    void showLostEvents();
+    void takeRecords(const std::vector<uint8_t>& records);
     // A failed request: the message, then the monitor stops. Returns false.
     bool requestFailed(int error);
-    bool sent(int error) { return error == 0 || requestFailed(error); }
     void showColumn(int column, bool shown, int width);
     void showError(const QString& text);
     void showFileFailure(const QString& what, const QString& path, const QString& reason);
@@ -159,13 +173,18 @@ private:
     void saveList(const QString& path);
 
     Services& m_services;
-    const PortTables& m_tables;
-    const PortLists& m_lists;
+    const PortTables& m_startTables;
+    const PortLists& m_startLists;
+    // The ports of the check lists: line i is entry i.
+    PortTables m_tables;
+    PortLists m_lists;
+    const PortEnumerator* m_ports;
     AgentStarter m_starter;
     SerialPanels m_serialPanels;
     MonitorRowsModel* m_rows = nullptr;
-    std::shared_ptr<portmon::CaptureClient> m_client;
-    QThread* m_startThread = nullptr;
+    portmon::AgentConnection* m_agent = nullptr;
+    int m_requestTimeoutMs = 10000;
+    bool m_fetching = false;
     bool m_monitorRunning = false;
     uint32_t m_serialMask = 0;
     uint32_t m_parallelMask = 0;

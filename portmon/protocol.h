@@ -1,7 +1,8 @@
 #pragma once
 
-// The wire between the capture agent and its client: one Unix stream socket,
-// requests and replies framed by the headers below (host byte order, both ends
+// The wire between the capture agent and its client: one end of a socket pair
+// that the client made, the agent's standard input and output; requests and
+// replies framed by the headers below (host byte order, both ends
 // run on the same machine). The request codes and the layouts of the port
 // selection, the filter and the records are the ones the port monitor page
 // sends and parses.
@@ -57,14 +58,15 @@ struct ReplyHeader {
     uint32_t outputLength; // bytes of output following the header
 };
 
-// On connecting, the agent first sends a reply header with no output: error 0
-// when it accepts the client, EACCES for another user, EBUSY when it already
-// serves one.
+// Once capture is set up the agent first sends a greeting: a reply header
+// with error 0 and no output. When it cannot serve (another user at the other
+// end, the kernel refused the programs) the greeting carries an errno value
+// and the reason as text, and the agent ends.
+inline constexpr uint32_t kMaxGreetingText = 4096;
+
+// The answer to a port selection: the 32-bit mask of the ports being watched,
+// then one line "INDEX<TAB>REASON\n" for each wanted port that is not.
 
 static_assert(sizeof(RequestHeader) == 12 && sizeof(ReplyHeader) == 8);
-
-// Line the agent prints on its standard output once it listens, so that the
-// starter knows the socket is ready; anything else before it ends the start.
-inline constexpr char kReadyLine[] = "ZANTREL-PORTMOND READY";
 
 } // namespace portmon

@@ -12,7 +12,7 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools qt6-tools-dev
     libgl-dev zlib1g-dev
     libgmp-dev libelf-dev libdw-dev
-    clang libbpf-dev bpftool linux-libc-dev policykit-1
+    clang libbpf-dev bpftool libcap-dev linux-libc-dev policykit-1
     fonts-wqy-microhei xvfb xauth
 )
 test_packages=(

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 namespace portmon {
@@ -58,9 +61,43 @@ int onEvent(void* ctx, void* data, size_t size) {
 
 std::function<void(const pm_event&)> g_sink;
 
+bool exists(const char* path) {
+    return access(path, F_OK) == 0;
+}
+
+// Whether the per-call syscall tracepoints can be attached: libbpf finds them
+// through tracefs. When nobody has mounted it, the agent mounts it for itself
+// alone, in a mount namespace of its own, so that the machine's mounts stay
+// as they are.
+bool syscallTracepointsAvailable() {
+    static const char* const kWriteTracepoint =
+        "/sys/kernel/tracing/events/syscalls/sys_enter_write/id";
+    if (exists(kWriteTracepoint) ||
+        exists("/sys/kernel/debug/tracing/events/syscalls/sys_enter_write/id"))
+        return true;
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    if (!exists("/sys/kernel/tracing/events") &&
+        mount("tracefs", "/sys/kernel/tracing", "tracefs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              nullptr) != 0)
+        return false;
+    return exists(kWriteTracepoint);
+}
+
 } // namespace
 
 std::unique_ptr<BpfSource> BpfSource::load(std::string& error) {
+    // The per-call tracepoints' programs need a kernel of 5.15 or later
+    // (bpf_task_pt_regs); where they are refused the raw ones may still do.
+    if (syscallTracepointsAvailable()) {
+        if (auto source = load(true, error))
+            return source;
+    }
+    return load(false, error);
+}
+
+std::unique_ptr<BpfSource> BpfSource::load(bool perCall, std::string& error) {
     g_libbpfLog.clear();
     libbpf_set_print(collectLog);
     std::unique_ptr<BpfSource> source(new BpfSource);
@@ -68,6 +105,13 @@ std::unique_ptr<BpfSource> BpfSource::load(std::string& error) {
     if (!source->m_skel) {
         error = "the kernel refused the BPF program: " + std::string(std::strerror(errno));
         return nullptr;
+    }
+    // The programs named tp_* are the per-call tracepoints, the others the raw
+    // ones at every syscall: one set is loaded.
+    bpf_program* program = nullptr;
+    bpf_object__for_each_program(program, source->m_skel->obj) {
+        const bool isPerCall = std::strncmp(bpf_program__name(program), "tp_", 3) == 0;
+        bpf_program__set_autoload(program, isPerCall == perCall);
     }
     int rc = portmon_bpf__load(source->m_skel);
     if (rc != 0) {
@@ -160,8 +204,11 @@ void BpfSource::setSetting(uint32_t index, uint32_t value) {
 void BpfSource::setDataLength(uint32_t length) {
     setSetting(PM_SETTING_DATA_LENGTH, length);
 }
+// The kernel side runs only while capture is on and something is watched: a
+// change of the watched ports keeps capture as the client last set it.
 void BpfSource::setEnabled(bool enabled) {
-    setSetting(PM_SETTING_ENABLED, enabled ? 1 : 0);
+    m_enabled = enabled;
+    setSetting(PM_SETTING_ENABLED, enabled && m_watching ? 1 : 0);
 }
 
 uint64_t BpfSource::droppedEvents() {

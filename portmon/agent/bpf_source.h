@@ -27,6 +27,7 @@ public:
 
 private:
     BpfSource() = default;
+    static std::unique_ptr<BpfSource> load(bool perCall, std::string& error);
     void setSetting(uint32_t index, uint32_t value);
     ::portmon_bpf* m_skel = nullptr;
     ::ring_buffer* m_ring = nullptr;

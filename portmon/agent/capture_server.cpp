@@ -1,5 +1,7 @@
 #include "portmon/agent/capture_server.h"
 
+#include "portmon/agent/port_scope.h"
+
 #include "portmon/capture_records.h"
 #include "portmon/capture_text.h"
 #include "portmon/protocol.h"
@@ -11,11 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
-#include <sys/fsuid.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace portmon {
@@ -68,45 +66,16 @@ int64_t monotonicToUnixNs() {
     return (int64_t(real.tv_sec) - mono.tv_sec) * 1000000000LL + (real.tv_nsec - mono.tv_nsec);
 }
 
-// Kernel encoding of a character device's number, or 0 when the path is none;
-// path receives where it was found.
-uint32_t deviceOf(const std::string& name, std::string& path) {
-    struct stat st {};
-    path = name;
-    if (stat(path.c_str(), &st) != 0 && name.find('/') == std::string::npos) {
-        path = "/dev/" + name;
-        if (stat(path.c_str(), &st) != 0)
-            return 0;
-    }
-    if (!S_ISCHR(st.st_mode))
-        return 0;
-    return (major(st.st_rdev) << 20) | minor(st.st_rdev);
-}
-
 uint32_t u32At(const std::vector<uint8_t>& v, size_t offset) {
     uint32_t x;
     std::memcpy(&x, v.data() + offset, 4);
     return x;
 }
 
-// Acts on the file system as the given user for its lifetime: the socket is
-// made by, and belongs to, the user, and nothing at a path the user chose is
-// touched with root's rights (no chown that a symlink could redirect).
-class FsUid {
-public:
-    explicit FsUid(uid_t uid) : m_old(static_cast<uid_t>(setfsuid(uid))) {}
-    ~FsUid() { setfsuid(m_old); }
-    FsUid(const FsUid&) = delete;
-    FsUid& operator=(const FsUid&) = delete;
-
-private:
-    uid_t m_old;
-};
-
 } // namespace
 
-CaptureSession::CaptureSession(CaptureSource& source)
-    : m_source(source), m_monoToUnixNs(monotonicToUnixNs()) {
+CaptureSession::CaptureSession(CaptureSource& source, uid_t client)
+    : m_source(source), m_client(client), m_monoToUnixNs(monotonicToUnixNs()) {
     m_source.setDataLength(m_dataLength);
 }
 
@@ -185,23 +154,31 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
     std::map<uint32_t, std::string> names;
     std::vector<std::pair<std::string, uint32_t>> paths;
     uint32_t granted = 0;
+    std::string refusals;
     for (size_t i = 0; i < kPortCount; ++i) {
         if (!(wanted & (1u << i)))
             continue;
         const std::string name = cString(input.data() + 4 + i * kPortNameSize, kPortNameSize);
-        std::string path;
-        const uint32_t dev = name.empty() ? 0 : deviceOf(name, path);
-        if (dev != 0 && !names.count(dev)) {
-            // As given and with its links resolved (a by-id name and its tty).
-            paths.emplace_back(path, dev);
-            if (char* real = realpath(path.c_str(), nullptr)) {
-                if (path != real)
-                    paths.emplace_back(real, dev);
-                free(real);
-            }
-            names[dev] = fieldText(input.data() + 4 + i * kPortNameSize, kPortNameSize);
-            granted |= 1u << i;
+        // Looked up with the agent's credentials, which are the client's.
+        PortCheck check = checkPort(name, m_client);
+        if (check.dev != 0 && names.count(check.dev)) {
+            check.reason = "the same device as a port before it";
+            check.dev = 0;
         }
+        if (check.dev == 0) {
+            const auto* reason = reinterpret_cast<const uint8_t*>(check.reason.data());
+            refusals += std::to_string(i) + '\t' + fieldText(reason, check.reason.size()) + '\n';
+            continue;
+        }
+        // As given and with its links resolved (a by-id name and its tty).
+        paths.emplace_back(check.path, check.dev);
+        if (char* real = realpath(check.path.c_str(), nullptr)) {
+            if (check.path != real)
+                paths.emplace_back(real, check.dev);
+            free(real);
+        }
+        names[check.dev] = fieldText(input.data() + 4 + i * kPortNameSize, kPortNameSize);
+        granted |= 1u << i;
     }
     std::vector<uint32_t> devices;
     for (const auto& t : {names, m_portNames[1 - table]})
@@ -217,6 +194,7 @@ int CaptureSession::selectPorts(int table, const std::vector<uint8_t>& input,
     m_source.watchPaths(allPaths);
     output.resize(4);
     std::memcpy(output.data(), &granted, 4);
+    output.insert(output.end(), refusals.begin(), refusals.end());
     return 0;
 }
 
@@ -356,62 +334,17 @@ void CaptureSession::onCompletion(const pm_event& e) {
           "\t\t\t" + resultName(e.result) + '\t' + content);
 }
 
-std::string defaultSocketPath(uid_t uid) {
-    return "/run/user/" + std::to_string(uid) + "/zantrel-portmond.sock";
+CaptureServer::CaptureServer(CaptureSource& source, int fd, uid_t client)
+    : m_source(source), m_fd(fd), m_session(source, client) {}
+
+bool sendRefusal(int fd, int error, const std::string& reason) {
+    const std::string text = reason.substr(0, kMaxGreetingText);
+    const ReplyHeader header{error, static_cast<uint32_t>(text.size())};
+    return writeAll(fd, &header, sizeof header) && writeAll(fd, text.data(), text.size());
 }
 
-CaptureServer::CaptureServer(CaptureSource& source, ServerOptions options)
-    : m_source(source), m_options(std::move(options)), m_session(source) {}
-
-CaptureServer::~CaptureServer() {
-    if (m_listenFd >= 0) {
-        close(m_listenFd);
-        const FsUid asUser(m_options.allowedUid);
-        unlink(m_options.socketPath.c_str());
-    }
-}
-
-std::string CaptureServer::listen() {
-    const FsUid asUser(m_options.allowedUid);
-    const std::string& path = m_options.socketPath;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof addr.sun_path)
-        return "socket path too long or empty: " + path;
-    // The folder must belong to the user (or root, or an unprivileged agent
-    // itself) and be closed to others, so that nobody else can put anything
-    // at the path.
-    const std::string folder = path.substr(0, path.rfind('/') == 0 ? 1 : path.rfind('/'));
-    struct stat st {};
-    if (path.rfind('/') == std::string::npos || lstat(folder.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode))
-        return "socket folder missing: " + folder;
-    const bool trustedOwner =
-        st.st_uid == m_options.allowedUid || st.st_uid == 0 || st.st_uid == geteuid();
-    if (!trustedOwner || (st.st_mode & 022))
-        return "socket folder " + folder + " is open to other users";
-    if (lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode))
-            return path + " exists and is not a socket";
-        unlink(path.c_str());
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0)
-        return std::string("socket: ") + std::strerror(errno);
-    const mode_t old = umask(0177);
-    const int rc = bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    umask(old);
-    if (rc != 0 || ::listen(m_listenFd, 4) != 0) {
-        const std::string reason = std::strerror(errno);
-        close(m_listenFd);
-        m_listenFd = -1;
-        return "cannot listen on " + path + ": " + reason;
-    }
-    return {};
-}
-
-bool CaptureServer::serveRequest(int fd) {
+bool CaptureServer::serveRequest() {
+    const int fd = m_fd;
     RequestHeader header{};
     if (!readAll(fd, &header, sizeof header) || header.magic != kRequestMagic ||
         header.inputLength > kMaxRequestInput)
@@ -426,62 +359,25 @@ bool CaptureServer::serveRequest(int fd) {
 }
 
 int CaptureServer::run() {
-    int client = -1;
-    while (client < 0) {
-        pollfd p{m_listenFd, POLLIN, 0};
-        const int n = poll(&p, 1, m_options.firstClientTimeoutMs);
-        if (n == 0)
-            return 2; // nobody came
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return 1;
-        }
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-            cred.uid == m_options.allowedUid) {
-            const ReplyHeader welcome{0, 0};
-            if (writeAll(fd, &welcome, sizeof welcome))
-                client = fd;
-            else
-                close(fd);
-        } else {
-            const ReplyHeader refused{EACCES, 0};
-            writeAll(fd, &refused, sizeof refused);
-            close(fd);
-        }
-    }
+    const ReplyHeader welcome{0, 0};
+    int result = writeAll(m_fd, &welcome, sizeof welcome) ? 0 : 1;
     const auto sink = [this](const pm_event& e) { m_session.onEvent(e); };
-    while (true) {
-        pollfd p[3] = {
-            {client, POLLIN, 0}, {m_source.eventFd(), POLLIN, 0}, {m_listenFd, POLLIN, 0}};
-        if (poll(p, 3, -1) < 0) {
+    while (result == 0) {
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_source.eventFd(), POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
+            result = 1;
             break;
         }
         if (p[1].revents & POLLIN)
             m_source.drain(sink);
-        if (p[2].revents & POLLIN) {
-            // One client at a time: a second one is told so and dropped.
-            const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                const ReplyHeader busy{EBUSY, 0};
-                writeAll(fd, &busy, sizeof busy);
-                close(fd);
-            }
-        }
-        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            if (!serveRequest(client))
-                break;
-        }
+        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !serveRequest())
+            break;
     }
-    close(client);
-    return 0;
+    // Nobody is left to fetch what would be captured.
+    m_source.setEnabled(false);
+    return result;
 }
 
 } // namespace portmon

@@ -1,7 +1,7 @@
 #pragma once
 
-// The agent's side of the socket: one client of one uid, requests answered
-// from a capture source (the BPF programs, or a fake one in tests).
+// The agent's side of the connection: one client, requests answered from a
+// capture source (the BPF programs, or a fake one in tests).
 
 #include "portmon/agent/capture_event.h"
 
@@ -40,7 +40,8 @@ public:
 // Turns requests and events into replies and records; no socket in here.
 class CaptureSession {
 public:
-    explicit CaptureSession(CaptureSource& source);
+    // client: the uid whose pseudo-terminals may be watched.
+    CaptureSession(CaptureSource& source, uid_t client);
     // Returns 0 or an errno value; output receives the reply bytes.
     int handle(uint32_t code, const std::vector<uint8_t>& input, std::vector<uint8_t>& output);
     void onEvent(const pm_event& event);
@@ -61,6 +62,7 @@ private:
                       const std::string& port) const;
 
     CaptureSource& m_source;
+    uid_t m_client;
     bool m_capturing = false;
     bool m_hex = false;
     uint32_t m_dataLength = 64;
@@ -83,30 +85,23 @@ private:
     int64_t m_monoToUnixNs = 0;
 };
 
-struct ServerOptions {
-    std::string socketPath;
-    uid_t allowedUid = 0;
-    int firstClientTimeoutMs = 30000;
-};
-
+// Serves the client at the other end of a connected socket until it closes
+// the connection.
 class CaptureServer {
 public:
-    CaptureServer(CaptureSource& source, ServerOptions options);
-    ~CaptureServer();
-    // Creates the socket (mode 0600, owned by the allowed uid); an error text or empty.
-    std::string listen();
-    // Serves one client; returns when it goes away (0) or none came (non-zero).
+    CaptureServer(CaptureSource& source, int fd, uid_t client);
+    // Sends the greeting, then answers requests; returns 0 when the client
+    // went away, non-zero when the connection failed. Capture is off after.
     int run();
 
 private:
-    bool serveRequest(int fd);
+    bool serveRequest();
     CaptureSource& m_source;
-    ServerOptions m_options;
+    int m_fd;
     CaptureSession m_session;
-    int m_listenFd = -1;
 };
 
-// Default socket path for a uid: its runtime folder.
-std::string defaultSocketPath(uid_t uid);
+// The greeting of an agent that cannot serve: the errno value and the reason.
+bool sendRefusal(int fd, int error, const std::string& reason);
 
 } // namespace portmon

@@ -1,15 +1,16 @@
 // zantrel-portmond: the port monitor's capture agent, the one privileged part.
-// It loads the BPF programs, listens on a socket only the starting user can
-// reach, serves that one client and exits when the client goes away.
+// Its standard input and output are one end of a socket pair that the client
+// made; it serves that client only and ends when the client closes it.
 //
-// Usage: zantrel-portmond [--socket PATH] [--uid UID]
+// Usage: pkexec zantrel-portmond <&socket >&socket
 //
-// Under pkexec the user is the one pkexec names (PKEXEC_UID); a --uid that
-// names anybody else is refused, so nobody can open the capture to another user.
+// The client must be the user pkexec names (PKEXEC_UID), or without pkexec
+// the agent's own user. Once the BPF programs are attached the agent becomes
+// that user, keeping only the capabilities the capture needs.
 
 #include "portmon/agent/bpf_source.h"
 #include "portmon/agent/capture_server.h"
-#include "portmon/protocol.h"
+#include "portmon/agent/privileges.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,19 +33,10 @@ bool parseUid(const char* text, uid_t& uid) {
     return true;
 }
 
-// A signal ends the agent; the socket goes with it (unlink is safe in a handler).
-// The path is the user's choice: it is removed with the user's rights only.
-char g_socketPath[108];
-uid_t g_user = 0;
-void onSignal(int) {
-    setfsuid(g_user);
-    if (g_socketPath[0])
-        unlink(g_socketPath);
-    _exit(0);
-}
-
-int fail(int code, const std::string& reason) {
-    std::fprintf(stderr, "%s\n", reason.c_str());
+// Said to the client when there is one, and on standard error.
+int refuse(int code, int error, const std::string& reason) {
+    std::fprintf(stderr, "zantrel-portmond: %s\n", reason.c_str());
+    portmon::sendRefusal(STDIN_FILENO, error, reason);
     return code;
 }
 
@@ -52,50 +44,35 @@ int fail(int code, const std::string& reason) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    std::string socketPath;
-    bool uidGiven = false;
-    uid_t uid = getuid();
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--socket" && i + 1 < argc) {
-            socketPath = argv[++i];
-        } else if (arg == "--uid" && i + 1 < argc) {
-            if (!parseUid(argv[++i], uid))
-                return fail(2, std::string("bad uid: ") + argv[i]);
-            uidGiven = true;
-        } else {
-            return fail(2, "usage: zantrel-portmond [--socket PATH] [--uid UID]");
-        }
+    (void)argv;
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: pkexec zantrel-portmond <&socket >&socket\n");
+        return 2;
     }
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+        std::fprintf(stderr, "zantrel-portmond: standard input is not the client's socket\n");
+        return 2;
+    }
+    uid_t expected = getuid();
     if (const char* pkexecUid = std::getenv("PKEXEC_UID")) {
-        uid_t caller = 0;
-        if (!parseUid(pkexecUid, caller))
-            return fail(2, "bad PKEXEC_UID");
-        if (uidGiven && uid != caller)
-            return fail(2, "not permitted: --uid names another user than the caller");
-        uid = caller;
-    } else if (uidGiven && uid != getuid() && getuid() != 0) {
-        return fail(2, "not permitted: --uid names another user");
+        if (!parseUid(pkexecUid, expected))
+            return refuse(2, EINVAL, "bad PKEXEC_UID");
     }
-    if (socketPath.empty())
-        socketPath = portmon::defaultSocketPath(uid);
-
-    // Raw syscall tracepoints need only the kernel's BTF; syscall tracepoints
-    // would need tracefs mounted, which is not at boot.
+    portmon::PeerCredentials client;
     std::string error;
+    if (!portmon::peerCredentials(STDIN_FILENO, client, error))
+        return refuse(2, EPROTO, error);
+    if (client.uid != expected)
+        return refuse(2, EACCES, "not permitted: the client is another user than the caller");
+
     auto source = portmon::BpfSource::load(error);
     if (!source)
-        return fail(3, error);
-
-    portmon::CaptureServer server(*source, {socketPath, uid, 30000});
-    error = server.listen();
+        return refuse(3, ENODEV, error);
+    error = portmon::dropPrivileges(client);
     if (!error.empty())
-        return fail(4, error);
-    g_user = uid;
-    std::snprintf(g_socketPath, sizeof g_socketPath, "%s", socketPath.c_str());
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(sig, onSignal);
-    std::printf("%s\n", portmon::kReadyLine);
-    std::fflush(stdout);
+        return refuse(4, EPERM, error);
+
+    portmon::CaptureServer server(*source, STDIN_FILENO, client.uid);
     return server.run();
 }

@@ -1,10 +1,16 @@
-// Kernel side of the capture agent. Two raw tracepoints, at syscall entry and
-// exit, keep only the calls on watched character devices (their device number
-// is in the map "watched") and hand them to the agent through a ring buffer.
+// Kernel side of the capture agent. Programs at the entry and exit of the
+// calls it reports keep only those on watched character devices (their device
+// number is in the map "watched") and hand them to the agent through a ring
+// buffer.
 //
-// Raw tracepoints rather than fentry/fexit: they need no "tracing" program
-// type (absent from kernels built without direct ftrace calls) and, unlike
-// syscall tracepoints, no tracefs mounted; CO-RE needs only the kernel's BTF.
+// Two sets of the same programs; the agent loads one. The syscall tracepoints
+// of each call (syscalls/sys_enter_write and so on) run only for those calls,
+// so that every other call of every program pays nothing; they need tracefs,
+// which the agent mounts for itself when nobody has. Where there is none, the
+// raw tracepoints at every syscall's entry and exit do the same work for all
+// calls, with the calls of no interest turned away first. Neither needs the
+// "tracing" program type (absent from kernels built without direct ftrace
+// calls); CO-RE needs only the kernel's BTF.
 #include "vmlinux.h"
 
 #include <bpf/bpf_core_read.h>
@@ -291,21 +297,16 @@ static __always_inline u32 watched_dev_of_path(u64 path) {
     return dev ? *dev : 0;
 }
 
-SEC("raw_tracepoint/sys_enter")
-int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
-    long id = (long)ctx->args[1];
-    u8 op = op_of(id);
+/* A call's entry with its first three arguments; for an open, path says
+   where its path is (the first argument for open, else the second). */
+static __always_inline int on_enter(u8 op, u64 p1, u64 p2, u64 p3, u64 path) {
     /* A write is reported once, at its exit (see write_exit). */
     if (!op || op == PM_WRITE || !setting(PM_SETTING_ENABLED))
         return 0;
-    struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
-    u64 p1 = PT_REGS_PARM1_CORE_SYSCALL(regs);
     /* Most calls are on other files: those end here, before anything else is read. */
     u32 dev = op == PM_OPEN ? 0 : watched_dev_of_fd((long)p1);
     if (op != PM_OPEN && !dev)
         return 0;
-    u64 p2 = PT_REGS_PARM2_CORE_SYSCALL(regs);
-    u64 p3 = PT_REGS_PARM3_CORE_SYSCALL(regs);
     u64 now = bpf_ktime_get_ns();
     u32 tid = (u32)bpf_get_current_pid_tgid();
     struct pending_call call = {.op = op, .arg = p2, .count = p3, .time_ns = now};
@@ -313,7 +314,7 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
     if (op == PM_OPEN) {
         /* Which device it is shows at exit, from the new descriptor; the path
            tells it for an open that fails. */
-        call.dev = watched_dev_of_path(NR_open >= 0 && id == NR_open ? p1 : p2);
+        call.dev = watched_dev_of_path(path);
         bpf_map_update_elem(&pending, &tid, &call, BPF_ANY);
         return 0;
     }
@@ -359,7 +360,7 @@ int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
    never touched before reads as nothing). The registers still hold the
    call's arguments at exit. */
 static __always_inline int write_exit(struct pt_regs* regs, long ret) {
-    if (!setting(PM_SETTING_ENABLED))
+    if (!setting(PM_SETTING_ENABLED) || !regs)
         return 0;
     u32 dev = watched_dev_of_fd((long)PT_REGS_PARM1_CORE_SYSCALL(regs));
     if (!dev)
@@ -377,13 +378,9 @@ static __always_inline int write_exit(struct pt_regs* regs, long ret) {
     return 0;
 }
 
-SEC("raw_tracepoint/sys_exit")
-int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
-    struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
-    u8 op = op_of(SYSCALL_NR(regs));
-    if (op == PM_WRITE)
-        return write_exit(regs, (long)ctx->args[1]);
-    /* Every other call of every program passes here: no map lookup for them. */
+/* A call's exit, other than a write's. */
+static __always_inline int on_exit(u8 op, long ret) {
+    /* Every call of no interest passes here: no map lookup for them. */
     if (!op)
         return 0;
     u32 tid = (u32)bpf_get_current_pid_tgid();
@@ -396,7 +393,6 @@ int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
     bpf_map_delete_elem(&pending, &tid);
     if (!setting(PM_SETTING_ENABLED))
         return 0;
-    long ret = (long)ctx->args[1];
 
     u32 dev = call.dev;
     if (call.op == PM_OPEN) {
@@ -435,4 +431,75 @@ int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
     }
     submit(e);
     return 0;
+}
+
+/* The raw tracepoints: every syscall of every program. */
+
+SEC("raw_tracepoint/sys_enter")
+int sys_enter(struct bpf_raw_tracepoint_args* ctx) {
+    long id = (long)ctx->args[1];
+    u8 op = op_of(id);
+    if (!op || op == PM_WRITE)
+        return 0;
+    struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
+    u64 p1 = PT_REGS_PARM1_CORE_SYSCALL(regs);
+    u64 p2 = PT_REGS_PARM2_CORE_SYSCALL(regs);
+    u64 p3 = PT_REGS_PARM3_CORE_SYSCALL(regs);
+    return on_enter(op, p1, p2, p3, NR_open >= 0 && id == NR_open ? p1 : p2);
+}
+
+SEC("raw_tracepoint/sys_exit")
+int sys_exit(struct bpf_raw_tracepoint_args* ctx) {
+    struct pt_regs* regs = (struct pt_regs*)ctx->args[0];
+    u8 op = op_of(SYSCALL_NR(regs));
+    if (op == PM_WRITE)
+        return write_exit(regs, (long)ctx->args[1]);
+    return on_exit(op, (long)ctx->args[1]);
+}
+
+/* The syscall tracepoints: each call of interest only. A program may read
+   only the arguments its call has: the kernel refuses to attach one that
+   reads beyond its tracepoint's record. */
+
+#define ENTER(name, op, path)                                                                      \
+    SEC("tracepoint/syscalls/sys_enter_" #name)                                                    \
+    int tp_enter_##name(struct trace_event_raw_sys_enter* ctx) {                                   \
+        return on_enter(op, ctx->args[0], ctx->args[1], ctx->args[2], ctx->args[path]);            \
+    }
+#define EXIT(name, op)                                                                             \
+    SEC("tracepoint/syscalls/sys_exit_" #name)                                                     \
+    int tp_exit_##name(struct trace_event_raw_sys_exit* ctx) {                                     \
+        return on_exit(op, ctx->ret);                                                              \
+    }
+
+ENTER(read, PM_READ, 1)
+EXIT(read, PM_READ)
+ENTER(readv, PM_READV, 1)
+EXIT(readv, PM_READV)
+ENTER(writev, PM_WRITEV, 1)
+EXIT(writev, PM_WRITEV)
+ENTER(ioctl, PM_IOCTL, 1)
+EXIT(ioctl, PM_IOCTL)
+EXIT(close, PM_CLOSE)
+ENTER(openat, PM_OPEN, 1)
+EXIT(openat, PM_OPEN)
+ENTER(openat2, PM_OPEN, 1)
+EXIT(openat2, PM_OPEN)
+#if defined(__TARGET_ARCH_x86)
+ENTER(open, PM_OPEN, 0)
+EXIT(open, PM_OPEN)
+#endif
+
+SEC("tracepoint/syscalls/sys_enter_close")
+int tp_enter_close(struct trace_event_raw_sys_enter* ctx) {
+    return on_enter(PM_CLOSE, ctx->args[0], 0, 0, 0);
+}
+
+/* A write's registers still hold its arguments at its exit. */
+SEC("tracepoint/syscalls/sys_exit_write")
+int tp_exit_write(struct trace_event_raw_sys_exit* ctx) {
+    if (!setting(PM_SETTING_ENABLED))
+        return 0;
+    struct pt_regs* regs = (struct pt_regs*)bpf_task_pt_regs(bpf_get_current_task_btf());
+    return write_exit(regs, ctx->ret);
 }

@@ -11,13 +11,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -71,7 +75,6 @@ protected:
     void SetUp() override {
         StartOptions options;
         options.agentPath = ZANTREL_PORTMOND;
-        options.socketPath = dir.file("agent.sock");
         options.usePkexec = false; // a test never waits for a password
         options.readyTimeoutMs = kWaitTimeoutMs;
         if (auto error = client.start(options)) {
@@ -206,28 +209,100 @@ TEST_F(AgentTest, UnwatchingAPortStopsItsRecords) {
 TEST_F(AgentTest, TheAgentLeavesWithItsClient) {
     const pid_t agent = client.agentPid();
     ASSERT_GT(agent, 0);
-    const std::string socket = dir.file("agent.sock");
     client.stop();
     EXPECT_NE(kill(agent, 0), 0) << "agent still running";
-    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
 
-TEST_F(AgentTest, WithoutASocketPathThePlaceIsPrivate) {
-    client.stop();
+// Once the programs are attached the agent keeps only what the capture needs.
+TEST_F(AgentTest, CapturesWithOnlyTheCapabilitiesItNeeds) {
+    const std::string status =
+        readFileBytes("/proc/" + std::to_string(client.agentPid()) + "/status");
+    auto field = [&](const std::string& name) {
+        const size_t at = status.find("\n" + name + ":\t");
+        return at == std::string::npos
+                   ? std::string()
+                   : status.substr(at + name.size() + 3,
+                                   status.find('\n', at + 1) - at - name.size() - 3);
+    };
+    const uint64_t bpfAndPerfmon = (uint64_t{1} << 39) | (uint64_t{1} << 38);
+    EXPECT_EQ(std::stoull(field("CapEff"), nullptr, 16), bpfAndPerfmon);
+    EXPECT_EQ(std::stoull(field("CapPrm"), nullptr, 16), bpfAndPerfmon);
+    EXPECT_EQ(field("NoNewPrivs"), "1");
+    // And still captures.
+    PtyPair watched;
+    watchOnly(watched.name);
+    const pid_t helper = runHelper(watched, "pm_helper");
+    EXPECT_FALSE(rowsOf(fetchRows(), "pm_helper", helper).empty());
+}
+
+// Ports checked after capture started are watched from then on.
+TEST_F(AgentTest, APortSelectedWhileCapturingIsWatched) {
+    PtyPair watched;
+    ASSERT_EQ(client.startCapture(), 0);
+    PortTable table;
+    table.portNames[0] = watched.name;
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    const pid_t helper = runHelper(watched, "pm_helper");
+    EXPECT_FALSE(rowsOf(fetchRows(), "pm_helper", helper).empty());
+    ASSERT_EQ(client.selectSerialPorts(0, table).watched, 0u);
+    EXPECT_TRUE(rowsOf(fetchRows(), "pm_helper", runHelper(watched, "pm_helper")).empty());
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    const pid_t again = runHelper(watched, "pm_helper");
+    EXPECT_FALSE(rowsOf(fetchRows(), "pm_helper", again).empty());
+}
+
+// The system's terminals, virtual consoles and other users' pseudo-terminals
+// are refused with the reason; the client's own pseudo-terminal is watched.
+TEST_F(AgentTest, WatchesOnlyPortsNotTheSystemsTerminals) {
+    PtyPair own, others;
+    ASSERT_EQ(fchown(others.slave, 65534, 65534), 0);
+    struct Case {
+        std::string name;
+        std::string reason; // empty: watched
+    };
+    const std::string systemTerminal =
+        "not a port: the system's terminal, console or pseudo-terminal multiplexer";
+    const Case cases[] = {
+        {own.name, ""},
+        {"/dev/ptmx", systemTerminal},
+        {"/dev/tty", systemTerminal},
+        {"/dev/console", systemTerminal},
+        {"tty1", "not a port: a virtual console"},
+        {others.name, "not permitted: another user's pseudo-terminal"},
+        {"/dev/null", "not a serial or parallel port"},
+    };
+    PortTable table;
+    uint32_t mask = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        table.portNames[i] = cases[i].name;
+        mask |= 1u << i;
+    }
+    const Selection answer = client.selectSerialPorts(mask, table);
+    ASSERT_EQ(answer.error, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].name == "tty1" && access("/dev/tty1", F_OK) != 0)
+            continue; // no virtual consoles on this machine
+        EXPECT_EQ(bool(answer.watched & (1u << i)), cases[i].reason.empty()) << cases[i].name;
+        EXPECT_EQ(answer.reasons[i], cases[i].reason) << cases[i].name;
+    }
+}
+
+// An agent whose caller (PKEXEC_UID) is not the one at the other end of the
+// socket refuses to serve.
+TEST(AgentStart, AClientOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the capture agent needs root";
+    setenv("PKEXEC_UID", "12345", 1);
+    CaptureClient client;
     StartOptions options;
     options.agentPath = ZANTREL_PORTMOND;
     options.usePkexec = false;
-    ASSERT_EQ(client.start(options), std::nullopt);
-    const std::string socket = client.socketPath();
-    const std::string folder = socket.substr(0, socket.rfind('/'));
-    struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
-    EXPECT_EQ(st.st_mode & 077, 0u) << folder;
-    ASSERT_EQ(stat(socket.c_str(), &st), 0) << socket;
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(client.startCapture(), 0);
-    client.stop();
-    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
+    options.readyTimeoutMs = kWaitTimeoutMs;
+    const auto error = client.start(options);
+    unsetenv("PKEXEC_UID");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, kLoadFailedMessage);
+    EXPECT_EQ(error->reason, "not permitted: the client is another user than the caller");
 }
 
 TEST_F(AgentTest, AFailedOpenOfAWatchedPortIsRecordedWithItsReason) {
@@ -435,13 +510,159 @@ TEST_F(AgentTest, AProgramThatEndsWithoutClosingLeavesLaterRecordsIntact) {
     }
 }
 
-TEST(FindAgent, BesideTheProgramFirst) {
+// The agent serving a client of another user, who is in the dialout group:
+// it becomes that user, and a port is watched only when that user could open
+// it himself.
+TEST(AgentAsTheClient, LooksAtPortsWithTheClientsRights) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const uid_t nobody = 65534;
+    const gid_t dialout = 20;
+    // The client's socket pair is made by a child running as that user, so
+    // that the agent sees its credentials; both ends come back here.
+    int transfer[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, transfer), 0);
+    int status = 0;
+    runChild(
+        "pm_client",
+        [&] {
+            if (setgroups(1, &dialout) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                setresuid(nobody, nobody, nobody) != 0)
+                return 2;
+            int pair[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+                return 3;
+            char byte = 0;
+            iovec iov{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof pair)] = {};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof pair);
+            std::memcpy(CMSG_DATA(c), pair, sizeof pair);
+            return sendmsg(transfer[1], &msg, 0) == 1 ? 0 : 4;
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int pair[2] = {-1, -1};
+    {
+        char byte = 0;
+        iovec iov{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof pair)] = {};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ASSERT_EQ(recvmsg(transfer[0], &msg, MSG_CMSG_CLOEXEC), 1);
+        std::memcpy(pair, CMSG_DATA(CMSG_FIRSTHDR(&msg)), sizeof pair);
+    }
+    close(transfer[0]);
+    close(transfer[1]);
+
+    // Started as pkexec would: root, with the caller named.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    std::string agentPath = ZANTREL_PORTMOND, pkexecUid = "PKEXEC_UID=65534";
+    char* argv[] = {agentPath.data(), nullptr};
+    char* envp[] = {pkexecUid.data(), nullptr};
+    pid_t agent = -1;
+    ASSERT_EQ(posix_spawn(&agent, argv[0], &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    CaptureClient client;
+    client.requestTimeoutMs = kWaitTimeoutMs;
+    if (auto error = client.attach(pair[0])) {
+        waitpid(agent, nullptr, 0);
+        ASSERT_NE(error->reason.find("kernel refused"), std::string::npos) << error->reason;
+        GTEST_SKIP() << error->reason;
+    }
+    const std::string agentStatus = readFileBytes("/proc/" + std::to_string(agent) + "/status");
+    EXPECT_NE(agentStatus.find("\nUid:\t65534\t65534\t65534\t65534\n"), std::string::npos)
+        << agentStatus;
+    EXPECT_NE(agentStatus.find("\nGroups:\t20 \n"), std::string::npos) << agentStatus;
+
     TempDir dir;
-    EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond"));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    PtyPair own, closed, roots;
+    ASSERT_EQ(fchown(own.slave, nobody, nobody), 0);
+    ASSERT_EQ(fchown(closed.slave, nobody, nobody), 0);
+    ASSERT_EQ(fchmod(closed.slave, 0), 0);
+    struct Case {
+        std::string name;
+        std::string reason; // empty: watched
+    };
+    std::vector<Case> cases = {
+        {own.name, ""},
+        {closed.name, "not permitted: Permission denied"},
+        {roots.name, "not permitted: another user's pseudo-terminal"},
+        {dir.path() + "/secret/ttyS0", dir.path() + "/secret/ttyS0: Permission denied"},
+    };
+    ASSERT_EQ(mkdir((dir.path() + "/secret").c_str(), 0700), 0);
+    // The first 8250 port: through the dialout group, or not at all.
+    if (access("/sys/dev/char/4:64/device", F_OK) == 0) {
+        const std::string viaGroup = dir.file("ttyS0"), rootOnly = dir.file("ttyS0-root");
+        if (mknod(viaGroup.c_str(), S_IFCHR | 0660, makedev(4, 64)) == 0 &&
+            mknod(rootOnly.c_str(), S_IFCHR | 0600, makedev(4, 64)) == 0 &&
+            chown(viaGroup.c_str(), 0, dialout) == 0 && chmod(viaGroup.c_str(), 0660) == 0) {
+            cases.push_back({viaGroup, ""});
+            cases.push_back({rootOnly, "not permitted: Permission denied"});
+        }
+    }
+    // One at a time: two names of one device would be one port.
+    for (const Case& c : cases) {
+        PortTable table;
+        table.portNames[0] = c.name;
+        const Selection answer = client.selectSerialPorts(1, table);
+        ASSERT_EQ(answer.error, 0);
+        EXPECT_EQ(answer.watched, c.reason.empty() ? 1u : 0u) << c.name;
+        EXPECT_EQ(answer.reasons[0], c.reason) << c.name;
+    }
+    // Capture works with the rights the agent kept.
+    PortTable table;
+    table.portNames[0] = own.name;
+    ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
+    ASSERT_EQ(client.startCapture(), 0);
+    const pid_t helper = runHelper(own, "pm_helper");
+    bool seen = false;
+    for (auto reply = client.fetchRecords(); reply.error == 0 && !reply.output.empty();
+         reply = client.fetchRecords())
+        for (const auto& r : parseRecords(reply.output))
+            seen = seen || r.text.rfind("pm_helper:" + std::to_string(helper), 0) == 0;
+    EXPECT_TRUE(seen);
+    client.stop();
+    waitpid(agent, nullptr, 0);
+}
+
+TEST(FindAgent, BesideTheProgramOnlyForRoot) {
+    TempDir dir;
     writeFileBytes(dir.file("zantrel-portmond"), "#!/bin/sh\n");
     EXPECT_NE(findAgent(dir.path()), dir.file("zantrel-portmond")) << "not executable";
     chmod(dir.file("zantrel-portmond").c_str(), 0755);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "as another user needs root";
     EXPECT_EQ(findAgent(dir.path()), dir.file("zantrel-portmond"));
+    // Any other user gets the installed agent or none, never a file beside
+    // the program that pkexec would run as root.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    int status = 0;
+    runChild(
+        "pm_finder",
+        [&] {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                return 2;
+            const std::string found = findAgent(dir.path());
+            return found.empty() || found == installedAgentPath() ? 0 : 1;
+        },
+        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The agent's socket, session and records against the client, with a fake
 // capture source in place of the kernel.
 #include "fake_capture_source.h"
+#include "portmon/agent/port_scope.h"
 #include "portmon/capture_client.h"
 #include "tests/portmon/pty_helper.h"
 #include "tests/support/temp_dir.h"
@@ -44,16 +45,18 @@ pm_event withIoctl(pm_event e, uint32_t cmd, const std::vector<uint8_t>& arg, ui
 
 class CaptureSocketTest : public ::testing::Test {
 protected:
-    void startServer(uid_t allowed, int firstClientTimeoutMs = kWaitTimeoutMs) {
-        server = std::make_unique<CaptureServer>(
-            source, ServerOptions{socketPath, allowed, firstClientTimeoutMs});
-        ASSERT_EQ(server->listen(), "");
+    // The agent's server on one end of a socket pair, the client on the other.
+    void connect() {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        serverFd = pair[1];
+        server = std::make_unique<CaptureServer>(source, serverFd, getuid());
         thread = std::thread([this] { runResult = server->run(); });
+        ASSERT_EQ(client.attach(pair[0]), std::nullopt);
     }
 
     void connectAndWatch() {
-        startServer(getuid());
-        ASSERT_EQ(client.connectTo(socketPath), std::nullopt);
+        connect();
         PortTable table;
         table.portNames[0] = pty.name;
         ASSERT_EQ(client.selectSerialPorts(1, table).watched, 1u);
@@ -100,11 +103,12 @@ protected:
         client.stop();
         if (thread.joinable())
             thread.join();
+        if (serverFd >= 0)
+            close(serverFd);
     }
 
-    TempDir dir;
-    std::string socketPath = dir.file("agent.sock");
     FakeCaptureSource source;
+    int serverFd = -1;
     PtyPair pty;
     std::unique_ptr<CaptureServer> server;
     std::thread thread;
@@ -113,8 +117,7 @@ protected:
 };
 
 TEST_F(CaptureSocketTest, SelectionAnswersOnlyCharacterDevicesThatExist) {
-    startServer(getuid());
-    ASSERT_EQ(client.connectTo(socketPath), std::nullopt);
+    connect();
     PtyPair other;
     PortTable table;
     table.portNames = {pty.name, "/nonexistent/ttyS9", other.name, "/etc/passwd", "", pty.name};
@@ -123,6 +126,10 @@ TEST_F(CaptureSocketTest, SelectionAnswersOnlyCharacterDevicesThatExist) {
     const auto answer = client.selectSerialPorts(0b111011, table);
     EXPECT_EQ(answer.error, 0);
     EXPECT_EQ(answer.watched, 0b000001u);
+    EXPECT_EQ(answer.reasons[1], "/nonexistent/ttyS9: No such file or directory");
+    EXPECT_EQ(answer.reasons[3], "not a character device");
+    EXPECT_EQ(answer.reasons[4], "no port name");
+    EXPECT_EQ(answer.reasons[5], "the same device as a port before it");
     EXPECT_EQ(source.watched(), std::vector<uint32_t>{pty.dev});
 
     // The parallel table is watched alongside, not instead.
@@ -412,129 +419,52 @@ TEST_F(CaptureSocketTest, BacklogStaysInOrderWhenRecordsArriveBetweenFetches) {
     }
 }
 
-TEST_F(CaptureSocketTest, AnotherUidIsRefusedAndTheAgentKeepsWaiting) {
-    const uid_t other = getuid() + 1;
-    // The agent makes the socket as the user it serves: let that one in.
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(dir.path().c_str(), other, other), 0);
-    }
-    // Long enough for this thread to connect even on a busy machine; the test
-    // waits it out once more after the refusal.
-    startServer(other, 2000);
-    auto error = client.connectTo(socketPath);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message, kLoadFailedMessage);
-    EXPECT_EQ(error->reason, "not permitted: the capture agent serves another user");
-    // The refused peer does not count as its client: the agent waits on and
-    // ends when nobody else comes.
-    thread.join();
-    EXPECT_NE(runResult, 0);
-}
-
-TEST_F(CaptureSocketTest, SocketIsPrivateAndServesOneClientAtATime) {
-    startServer(getuid());
-    struct stat st {};
-    ASSERT_EQ(stat(socketPath.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(st.st_uid, getuid());
-
-    ASSERT_EQ(client.connectTo(socketPath), std::nullopt);
-    CaptureClient second;
-    auto error = second.connectTo(socketPath);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->reason.find("Device or resource busy"), std::string::npos) << error->reason;
-    EXPECT_EQ(client.startCapture(), 0);
-
-    // The agent ends when its client goes.
+TEST_F(CaptureSocketTest, TheServerEndsWithItsClientAndCaptureGoesOff) {
+    connectAndWatch();
+    EXPECT_TRUE(source.enabled());
     client.stop();
     thread.join();
     EXPECT_EQ(runResult, 0);
+    EXPECT_FALSE(source.enabled());
 }
 
-// What a client running as another user gets: -1 when connect() fails, else
-// the error of the agent's greeting. Plain system calls only (forked child).
-int connectAs(uid_t uid, const std::string& path) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(uid) != 0 || setuid(uid) != 0)
-            _exit(200);
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-            _exit(errno == EACCES ? 100 : 201);
-        ReplyHeader greeting{};
-        if (read(fd, &greeting, sizeof greeting) != sizeof greeting)
-            _exit(202);
-        _exit(greeting.error == EACCES ? 101 : 203);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST_F(CaptureSocketTest, PeerOfAnotherUidIsRefusedEvenWhenTheModeLetsItIn) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "switching to another uid needs root";
-    const uid_t nobody = 65534;
-    // The test folder must let nobody reach the socket at all.
-    ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
-    startServer(getuid());
-    EXPECT_EQ(connectAs(nobody, socketPath), 100) << "mode 0600 keeps others out";
-    ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
-    EXPECT_EQ(connectAs(nobody, socketPath), 101) << "the peer's uid is checked";
-    // The rightful user still gets in afterwards.
-    EXPECT_EQ(client.connectTo(socketPath), std::nullopt);
-}
-
-TEST(CaptureServerListen, MakesTheSocketAsTheUser) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "acting as another user needs root";
-    TempDir dir;
-    const uid_t user = 65534;
-    ASSERT_EQ(chown(dir.path().c_str(), user, user), 0);
-    FakeCaptureSource source;
-    {
-        CaptureServer server(source, {dir.file("s"), user, 100});
-        ASSERT_EQ(server.listen(), "");
-        struct stat st {};
-        ASSERT_EQ(lstat(dir.file("s").c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, user);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-    }
-    // A path the user cannot write to is refused rather than made with root's rights.
-    TempDir rootOnly;
-    ASSERT_EQ(chmod(rootOnly.path().c_str(), 0755), 0);
-    CaptureServer server(source, {rootOnly.file("s"), user, 100});
-    EXPECT_NE(server.listen().find("Permission denied"), std::string::npos);
-    EXPECT_NE(access(rootOnly.file("s").c_str(), F_OK), 0);
-}
-
-TEST(CaptureServerListen, RefusesUnsafePlaces) {
-    TempDir dir;
-    FakeCaptureSource source;
-    {
-        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-        CaptureServer server(source, {dir.file("s"), getuid(), 100});
-        EXPECT_NE(server.listen().find("open to other users"), std::string::npos);
-        ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
-    }
-    {
-        writeFileBytes(dir.file("plain"), "keep me");
-        CaptureServer server(source, {dir.file("plain"), getuid(), 100});
-        EXPECT_NE(server.listen().find("is not a socket"), std::string::npos);
-        EXPECT_EQ(readFileBytes(dir.file("plain")), "keep me");
-    }
-    {
-        CaptureServer server(source, {dir.file("missing/s"), getuid(), 100});
-        EXPECT_NE(server.listen().find("socket folder missing"), std::string::npos);
-    }
-    {
-        // Nobody connects: the agent does not linger.
-        CaptureServer server(source, {dir.file("s"), getuid(), 100});
-        ASSERT_EQ(server.listen(), "");
-        EXPECT_NE(server.run(), 0);
+// Which device numbers are ports: by major and minor, the node's owner and
+// what sysfs says about the device.
+TEST(PortScope, RefusesTheSystemsTerminalsAndOtherUsersPtys) {
+    const uid_t me = 1000, other = 1001;
+    const std::string system =
+        "not a port: the system's terminal, console or pseudo-terminal multiplexer";
+    struct Case {
+        const char* what;
+        unsigned major, minor;
+        uid_t owner;
+        bool ttyHardware;
+        std::string refusal; // empty: a port
+    };
+    const Case cases[] = {
+        {"/dev/tty", 5, 0, 0, false, system},
+        {"/dev/console", 5, 1, 0, true, system},
+        {"/dev/ptmx", 5, 2, 0, false, system},
+        {"/dev/tty0", 4, 0, 0, false, "not a port: a virtual console"},
+        {"/dev/tty63", 4, 63, me, false, "not a port: a virtual console"},
+        {"/dev/vcs1", 7, 1, me, false, "not a port: a virtual console"},
+        {"/dev/ttyS0", 4, 64, 0, true, ""},
+        {"/dev/ttyp0", 3, 0, me, false, "not a port: a legacy pseudo-terminal"},
+        {"own pty", 136, 3, me, false, ""},
+        {"own pty, high major", 143, 3, me, false, ""},
+        {"another user's pty", 136, 4, other, false,
+         "not permitted: another user's pseudo-terminal"},
+        {"root's pty", 136, 5, 0, false, "not permitted: another user's pseudo-terminal"},
+        {"/dev/ttyUSB0", 188, 0, 0, true, ""},
+        {"/dev/ttyACM0", 166, 0, 0, true, ""},
+        {"/dev/parport0", 99, 0, 0, false, ""},
+        {"/dev/lp0", 6, 0, 0, false, ""},
+        {"/dev/input/event0 (not a tty)", 13, 64, 0, false, "not a serial or parallel port"},
+        {"/dev/null", 1, 3, 0, false, "not a serial or parallel port"},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = refusalFor(c.major, c.minor, c.owner, me, c.ttyHardware);
+        EXPECT_EQ(refusal.value_or(""), c.refusal) << c.what;
     }
 }
 
@@ -558,22 +488,20 @@ TEST(CaptureClientStart, FailuresCarryTheReason) {
         std::string reason;
     };
     const Case cases[] = {
-        {{.agentPath = refusing, .socketPath = dir.file("s"), .usePkexec = false},
+        {{.agentPath = refusing, .usePkexec = false},
          "the kernel refused the BPF program: Operation not permitted"},
-        {{.agentPath = refusing,
-          .socketPath = dir.file("s"),
-          .pkexecPath = cancelled,
-          .usePkexec = true},
+        {{.agentPath = refusing, .pkexecPath = cancelled, .usePkexec = true},
          "pkexec cancelled: the authentication was dismissed"},
-        {{.agentPath = refusing,
-          .socketPath = dir.file("s"),
-          .pkexecPath = denied,
-          .usePkexec = true},
+        {{.agentPath = refusing, .pkexecPath = denied, .usePkexec = true},
          "not permitted: Error executing command as another user: Not authorized"},
-        {{.agentPath = dir.file("none"), .socketPath = dir.file("s"), .usePkexec = false},
+        {{.agentPath = dir.file("none"), .usePkexec = false},
          dir.file("none") + ": No such file or directory"},
-        {{.agentPath = script("silent", "exit 0"), .socketPath = dir.file("s"), .usePkexec = false},
+        {{.agentPath = script("silent", "exit 0"), .usePkexec = false},
          "the capture agent ended before it was ready"},
+        // What the agent says in its greeting when it cannot serve.
+        {{.agentPath = script("greets", "printf '\\015\\0\\0\\0\\011\\0\\0\\0no access'; exit 2"),
+          .usePkexec = false},
+         "no access"},
     };
     for (const auto& c : cases) {
         CaptureClient client;

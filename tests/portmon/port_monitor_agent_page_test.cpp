@@ -6,8 +6,10 @@
 #include "tests/support/page_fixture.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <ostream>
 #include <set>
@@ -21,7 +23,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-using portmon::CaptureClient;
 using Rows = std::vector<std::vector<std::string>>;
 
 class PortMonitorAgentPageTest : public PageTest<PortMonitorPage> {
@@ -30,14 +31,11 @@ protected:
         if (geteuid() != 0)
             GTEST_SKIP() << "the capture agent needs root";
         addSerialPorts(tables, lists, {watched.name, unwatched.name});
-        const std::string socket = dir.file("agent.sock");
-        makePage(tables, lists, [socket](CaptureClient& client) {
+        makePage(tables, lists, [] {
             portmon::StartOptions options;
             options.agentPath = ZANTREL_PORTMOND;
-            options.socketPath = socket;
             options.usePkexec = false; // a test never waits for a password
-            options.readyTimeoutMs = kWaitTimeoutMs;
-            return client.start(options);
+            return portmon::spawnAgent(options);
         });
         page->clbSerialList->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(page->btnStartVorAve, Qt::LeftButton);
@@ -50,11 +48,29 @@ protected:
             GTEST_SKIP() << text.toStdString();
         }
         ASSERT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text.toStdString();
+        settle();
+    }
+
+    void TearDown() override {
+        // A stopped agent would never see its connection close.
+        if (page && page->agentPid() > 0)
+            kill(page->agentPid(), SIGCONT);
+        PageTest<PortMonitorPage>::TearDown();
+    }
+
+    // Until every request sent has its answer.
+    void settle() {
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
     }
 
     // The rows of one program, its name and pid in the application column.
     Rows rowsOf(pid_t pid, const char* comm) {
         page->clockTick();
+        settle();
         Rows mine;
         const std::string app = std::string(comm) + ":" + std::to_string(pid);
         for (const auto& row : shownRows(*page))
@@ -108,8 +124,8 @@ TEST_F(PortMonitorAgentPageTest, ShowsEveryRequestOfAProgramOnTheWatchedPortOnly
     EXPECT_EQ(rows.back()[3], "IRP_MJ_CLOSE");
 
     // In hexadecimal from the next records on.
-    QTest::mouseClick(page->cbMonShowHex, Qt::LeftButton);
-    QTest::mouseClick(page->sbClearMon, Qt::LeftButton);
+    click(page->cbMonShowHex);
+    click(page->sbClearMon);
     const pid_t again = runHelper(watched, "pm_helper");
     const Rows hexRows = rowsOf(again, "pm_helper");
     ASSERT_TRUE(find(hexRows, "IRP_MJ_WRITE") && find(hexRows, "IRP_MJ_READ"));
@@ -151,9 +167,9 @@ TEST_F(PortMonitorAgentPageTest, FiltersAndTheDataLengthReachTheAgent) {
         page->edMonInclude->setText(c.include);
         page->edMonExclude->setText(c.exclude);
         if (page->cbLogReads->isChecked() != c.reads)
-            QTest::mouseClick(page->cbLogReads, Qt::LeftButton); // sends the filter
-        QTest::mouseClick(page->btnFilterApply, Qt::LeftButton);
-        QTest::mouseClick(page->sbClearMon, Qt::LeftButton);
+            click(page->cbLogReads); // sends the filter
+        click(page->btnFilterApply);
+        click(page->sbClearMon);
         const pid_t helper = runHelper(watched, "pm_helper");
         const auto names = requests(rowsOf(helper, "pm_helper"));
         for (const auto& name : c.shown)
@@ -163,8 +179,8 @@ TEST_F(PortMonitorAgentPageTest, FiltersAndTheDataLengthReachTheAgent) {
     }
 
     page->edMaxBytes->setText("3");
-    QTest::mouseClick(page->btnMaxBytes, Qt::LeftButton);
-    QTest::mouseClick(page->sbClearMon, Qt::LeftButton);
+    click(page->btnMaxBytes);
+    click(page->sbClearMon);
     const pid_t helper = runHelper(watched, "pm_helper");
     const auto rows = rowsOf(helper, "pm_helper");
     ASSERT_TRUE(find(rows, "IRP_MJ_WRITE"));
@@ -175,7 +191,7 @@ TEST_F(PortMonitorAgentPageTest, FiltersAndTheDataLengthReachTheAgent) {
 TEST_F(PortMonitorAgentPageTest, LogFileAndSavedList) {
     const std::string log = dir.file("capture.log");
     page->edLogFile->setText(QString::fromStdString(log));
-    QTest::mouseClick(page->cbLogToFile, Qt::LeftButton);
+    click(page->cbLogToFile);
     const pid_t helper = runHelper(watched, "pm_helper");
     const Rows rows = rowsOf(helper, "pm_helper");
     ASSERT_FALSE(rows.empty());
@@ -197,7 +213,7 @@ TEST_F(PortMonitorAgentPageTest, LogFileAndSavedList) {
 
     const std::string saved = dir.file("list.log");
     dialogs.answerSave(QString::fromStdString(saved));
-    QTest::mouseClick(page->btnMonSave, Qt::LeftButton);
+    click(page->btnMonSave);
     std::string expected;
     for (const auto& row : shownRows(*page)) {
         for (size_t i = 0; i < row.size(); ++i)
@@ -208,6 +224,56 @@ TEST_F(PortMonitorAgentPageTest, LogFileAndSavedList) {
     EXPECT_NE(expected.find("\tIRP_MJ_READ\t" + watched.name + "\tSUCCESS\tOK\r\n"),
               std::string::npos);
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// Checking and unchecking while the monitor runs changes what is watched.
+TEST_F(PortMonitorAgentPageTest, APortCheckedAfterTheStartIsWatched) {
+    QListWidgetItem* second = page->clbSerialList->item(1);
+    EXPECT_TRUE(rowsOf(runHelper(unwatched, "pm_other"), "pm_other").empty());
+    second->setCheckState(Qt::Checked);
+    settle();
+    EXPECT_FALSE(rowsOf(runHelper(unwatched, "pm_other"), "pm_other").empty());
+    second->setCheckState(Qt::Unchecked);
+    settle();
+    EXPECT_TRUE(rowsOf(runHelper(unwatched, "pm_other"), "pm_other").empty());
+    second->setCheckState(Qt::Checked);
+    settle();
+    EXPECT_FALSE(rowsOf(runHelper(unwatched, "pm_other"), "pm_other").empty());
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// A stopped agent: the window goes on handling events, and after the
+// time-out the page reports the stall and lets the agent go.
+TEST_F(PortMonitorAgentPageTest, AStoppedAgentLeavesTheWindowResponsive) {
+    const pid_t agent = page->agentPid();
+    ASSERT_GT(agent, 0);
+    page->setRequestTimeoutMs(1000);
+    // The time-out applies from the next connection on; this one keeps the
+    // one it was made with, so the page is started again.
+    click(page->btnStartVorAve);
+    ASSERT_FALSE(page->monitorRunning());
+    QTest::mouseClick(page->btnStartVorAve, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->starting(); }, 2 * kWaitTimeoutMs));
+    settle();
+    ASSERT_TRUE(page->monitorRunning());
+    const pid_t stopped = page->agentPid();
+    ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+    runHelper(watched, "pm_helper");
+    int fired = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start();
+    page->clockTick(); // asks the stopped agent for records
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.shown().empty(); }));
+    kill(stopped, SIGCONT);
+    EXPECT_GT(fired, 3) << "the window handled no events while the agent was stopped";
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "驱动程序通讯错!\nthe capture agent did not answer within 1 s");
+    EXPECT_FALSE(page->monitorRunning());
+    // Let go, it ends once it runs again.
+    EXPECT_TRUE(waitUntil([&] { return kill(stopped, 0) != 0; }));
 }
 
 } // namespace

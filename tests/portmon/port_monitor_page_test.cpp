@@ -8,12 +8,16 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <variant>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -21,7 +25,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-using portmon::CaptureClient;
+using portmon::AgentProcess;
 using portmon::CaptureError;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -31,34 +35,57 @@ protected:
         page.reset(); // disconnects: the server's run() returns
         if (serverThread.joinable())
             serverThread.join();
+        if (serverFd >= 0)
+            close(serverFd);
+    }
+
+    // The agent's server on one end of a socket pair, in a thread of this
+    // process; the page gets the other end.
+    PortMonitorPage::AgentStarter inProcessAgent() {
+        return [this]() -> std::variant<AgentProcess, CaptureError> {
+            int pair[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+                return CaptureError{"socketpair", std::strerror(errno)};
+            serverFd = pair[1];
+            server = std::make_unique<portmon::CaptureServer>(source, serverFd, getuid());
+            serverThread = std::thread([this] { server->run(); });
+            return AgentProcess{pair[0], -1, -1, false};
+        };
     }
 
     // The page on the pty (line 0) and the given further ports.
     PortMonitorPage& build(std::vector<std::string> more = {}) {
         more.insert(more.begin(), pty.name);
         addSerialPorts(tables, lists, more);
-        const std::string socket = socketPath;
-        return makePage(tables, lists,
-                        [socket](CaptureClient& client) { return client.connectTo(socket); });
+        return makePage(tables, lists, inProcessAgent());
     }
 
-    void startServer() {
-        server = std::make_unique<portmon::CaptureServer>(
-            source, portmon::ServerOptions{socketPath, getuid(), kWaitTimeoutMs});
-        ASSERT_EQ(server->listen(), "");
-        serverThread = std::thread([this] { server->run(); });
+    // Until every request sent has its answer.
+    void settle() {
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
+    }
+    void check(QListWidget* list, int line, Qt::CheckState state) {
+        list->item(line)->setCheckState(state);
+        settle();
     }
 
     // Checks the listed lines, then installs and waits for the start to end.
     void install(std::vector<int> lines = {0}) {
         for (int line : lines)
             page->clbSerialList->item(line)->setCheckState(Qt::Checked);
-        startServer();
         QTest::mouseClick(page->btnStartVorAve, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !page->starting(); }));
+        settle();
     }
 
-    void tick() { page->clockTick(); }
+    void tick() {
+        page->clockTick();
+        settle();
+    }
 
     void pushRequest(uint32_t tid, uint8_t op, const std::string& data = {}) {
         source.push(makeEvent(op, PM_ENTRY, tid, pty.dev, "pm_helper", 0, data));
@@ -75,10 +102,10 @@ protected:
     }
 
     PtyPair pty;
-    std::string socketPath = dir.file("agent.sock");
     FakeCaptureSource source;
     std::unique_ptr<portmon::CaptureServer> server;
     std::thread serverThread;
+    int serverFd = -1;
     PortTables tables;
     PortLists lists;
     const std::string app = "pm_helper:4711";
@@ -203,18 +230,18 @@ TEST_F(PortMonitorPageTest, InstallConfiguresTheAgentAndRowsFollowItsRecords) {
     EXPECT_EQ(rows[2][6], "OK");
 
     // Hexadecimal from the next records on.
-    QTest::mouseClick(p.cbMonShowHex, Qt::LeftButton);
+    click(p.cbMonShowHex);
     pushRequest(3, PM_WRITE, "HI");
     tick();
     EXPECT_EQ(shownRows(p).back()[6], "48 49");
 
-    // Uninstalling stops the capture and lets the agent go.
-    QTest::mouseClick(p.btnStartVorAve, Qt::LeftButton);
+    // Uninstalling lets the agent go, which stops the capture.
+    click(p.btnStartVorAve);
     EXPECT_FALSE(p.monitorRunning());
-    EXPECT_FALSE(source.enabled());
     EXPECT_EQ(p.btnStartVorAve->text(), "安装驱动");
     EXPECT_FALSE(p.cbStartMoniter->isEnabled());
     serverThread.join();
+    EXPECT_FALSE(source.enabled());
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -234,14 +261,14 @@ TEST_F(PortMonitorPageTest, NothingIsFetchedWithoutCaptureOrPorts) {
     pushRequest(1, PM_OPEN);
     tick();
     EXPECT_EQ(p.lvMonData->model()->rowCount(), 0);
-    p.clbSerialList->item(0)->setCheckState(Qt::Checked); // selects it at once
+    check(p.clbSerialList, 0, Qt::Checked); // selects it at once
     EXPECT_EQ(source.watched(), std::vector<uint32_t>{pty.dev});
     tick();
     EXPECT_EQ(p.lvMonData->model()->rowCount(), 1);
-    QTest::mouseClick(p.cbStartMoniter, Qt::LeftButton); // off
+    click(p.cbStartMoniter); // off
     EXPECT_FALSE(source.enabled());
     tick();
-    QTest::mouseClick(p.cbStartMoniter, Qt::LeftButton); // on
+    click(p.cbStartMoniter); // on
     EXPECT_TRUE(source.enabled());
     pushRequest(2, PM_CLOSE);
     tick();
@@ -267,9 +294,9 @@ TEST_F(PortMonitorPageTest, MaxLinesEmptiesTheListAtTheLimit) {
     install();
     uint32_t tid = 1;
     for (const Case& c : cases) {
-        QTest::mouseClick(p.sbClearMon, Qt::LeftButton);
+        click(p.sbClearMon);
         p.edMaxLines->setText(c.text);
-        QTest::mouseClick(p.btnMaxLines, Qt::LeftButton);
+        click(p.btnMaxLines);
         EXPECT_EQ(p.edMaxLines->text(), c.shown);
         for (int i = 0; i < 5; ++i)
             pushRequest(tid++, PM_OPEN);
@@ -286,7 +313,7 @@ TEST_F(PortMonitorPageTest, MaxLinesEmptiesTheListAtTheLimit) {
     }
     EXPECT_TRUE(dialogs.shown().empty());
     p.edMaxLines->setText("x");
-    QTest::mouseClick(p.btnMaxLines, Qt::LeftButton);
+    click(p.btnMaxLines);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, "请填入正确的数值!");
     EXPECT_EQ(dialogs.shown()[0].title, "错误");
@@ -298,12 +325,12 @@ TEST_F(PortMonitorPageTest, LogFileLinesAndACompletionWhoseRowWasCleared) {
     const QString log = QString::fromStdString(dir.file("mon.log"));
     writeFileBytes(log.toStdString(), "earlier\r\n");
     p.edLogFile->setText(log);
-    QTest::mouseClick(p.cbLogToFile, Qt::LeftButton);
+    click(p.cbLogToFile);
     ASSERT_TRUE(p.cbLogToFile->isChecked());
     install();
     // One row at most: the close request drops the write's row.
     p.edMaxLines->setText("1");
-    QTest::mouseClick(p.btnMaxLines, Qt::LeftButton);
+    click(p.btnMaxLines);
     pushRequest(1, PM_WRITE, "A");
     pushRequest(2, PM_CLOSE);
     pushCompletion(2, PM_CLOSE, 0);
@@ -332,7 +359,7 @@ TEST_F(PortMonitorPageTest, ALogFileThatCannotBeOpenedSwitchesLoggingOff) {
     PortMonitorPage& p = build();
     const QString log = QString::fromStdString(dir.file("no/such/folder/mon.log"));
     p.edLogFile->setText(log);
-    QTest::mouseClick(p.cbLogToFile, Qt::LeftButton);
+    click(p.cbLogToFile);
     install();
     pushRequest(1, PM_OPEN);
     tick();
@@ -356,7 +383,7 @@ TEST_F(PortMonitorPageTest, FilterControls) {
         std::vector<std::string> seen;
         for (const auto& row : shownRows(p))
             seen.push_back(row[3]);
-        QTest::mouseClick(p.sbClearMon, Qt::LeftButton);
+        click(p.sbClearMon);
         return seen;
     };
     auto pushAll = [&](uint32_t tid) {
@@ -366,29 +393,29 @@ TEST_F(PortMonitorPageTest, FilterControls) {
     };
 
     // Reads and writes only.
-    QTest::mouseClick(p.cbDataOnly, Qt::LeftButton);
+    click(p.cbDataOnly);
     EXPECT_EQ(p.edMonInclude->text(), "IRP_MJ_READ;IRP_MJ_WRITE");
     pushAll(10);
     tick();
     EXPECT_EQ(requests(), (std::vector<std::string>{"IRP_MJ_WRITE", "IRP_MJ_READ"}));
 
     // Neither reads nor writes: "only reads and writes" cannot stay on.
-    QTest::mouseClick(p.cbLogReads, Qt::LeftButton);
+    click(p.cbLogReads);
     EXPECT_TRUE(p.cbDataOnly->isEnabled());
-    QTest::mouseClick(p.cbLogWrites, Qt::LeftButton);
+    click(p.cbLogWrites);
     EXPECT_FALSE(p.cbDataOnly->isChecked());
     EXPECT_FALSE(p.cbDataOnly->isEnabled());
     EXPECT_EQ(p.edMonInclude->text(), "*");
     pushAll(20);
     tick();
     EXPECT_EQ(requests(), (std::vector<std::string>{"IRP_MJ_CREATE"}));
-    QTest::mouseClick(p.cbLogWrites, Qt::LeftButton);
+    click(p.cbLogWrites);
     EXPECT_TRUE(p.cbDataOnly->isEnabled());
 
     // An empty include takes every request; the exclude, typed in lower case, still matches.
     p.edMonInclude->setText("");
     p.edMonExclude->setText("irp_mj_create");
-    QTest::mouseClick(p.btnFilterApply, Qt::LeftButton);
+    click(p.btnFilterApply);
     pushAll(30);
     tick();
     EXPECT_EQ(requests(), (std::vector<std::string>{"IRP_MJ_WRITE"}));
@@ -413,7 +440,7 @@ TEST_F(PortMonitorPageTest, DataLengthSetting) {
     for (const Case& c : cases) {
         dialogs.clear();
         p.edMaxBytes->setText(c.text);
-        QTest::mouseClick(p.btnMaxBytes, Qt::LeftButton);
+        click(p.btnMaxBytes);
         EXPECT_EQ(p.edMaxBytes->text(), c.shown) << c.text;
         EXPECT_EQ(source.dataLength(), c.sent) << c.text;
         if (c.message) {
@@ -436,7 +463,7 @@ TEST_F(PortMonitorPageTest, DataLengthSetting) {
 
     // The cut reaches the content.
     p.edMaxBytes->setText("3");
-    QTest::mouseClick(p.btnMaxBytes, Qt::LeftButton);
+    click(p.btnMaxBytes);
     pushRequest(1, PM_WRITE, "HELLO");
     tick();
     EXPECT_EQ(shownRows(p).back()[6], "HEL");
@@ -446,7 +473,7 @@ TEST_F(PortMonitorPageTest, AutoScrollFollowsNewRowsOnly) {
     PortMonitorPage& p = build();
     install();
     p.edMaxLines->setText("999");
-    QTest::mouseClick(p.btnMaxLines, Qt::LeftButton);
+    click(p.btnMaxLines);
     auto* bar = p.lvMonData->verticalScrollBar();
     uint32_t tid = 1;
     auto addRows = [&] {
@@ -462,7 +489,7 @@ TEST_F(PortMonitorPageTest, AutoScrollFollowsNewRowsOnly) {
     bar->setValue(0);
     tick();
     EXPECT_EQ(bar->value(), 0);
-    QTest::mouseClick(p.cbMonAutoScroll, Qt::LeftButton);
+    click(p.cbMonAutoScroll);
     addRows();
     EXPECT_EQ(bar->value(), 0);
 }
@@ -511,12 +538,12 @@ TEST_F(PortMonitorPageTest, SavingAsksForAFileOnlyTheFirstTime) {
     // Cancel at the overwrite question keeps the file and asks again next time.
     dialogs.answerSave(QString::fromStdString(path));
     dialogs.answerMessage(MsgResult::Cancel);
-    QTest::mouseClick(p.btnMonSave, Qt::LeftButton);
+    click(p.btnMonSave);
     EXPECT_EQ(readFileBytes(path), "old");
 
     dialogs.answerSave(QString::fromStdString(path));
     dialogs.answerMessage(MsgResult::Ok);
-    QTest::mouseClick(p.btnMonSave, Qt::LeftButton);
+    click(p.btnMonSave);
     EXPECT_EQ(readFileBytes(path), savedText(rows));
     ASSERT_EQ(dialogs.asked().size(), 2u);
     EXPECT_EQ(dialogs.asked()[1].request.fileName, "Portmon.log");
@@ -530,7 +557,7 @@ TEST_F(PortMonitorPageTest, SavingAsksForAFileOnlyTheFirstTime) {
     // The second save goes to the same file without a question.
     pushRequest(3, PM_OPEN);
     tick();
-    QTest::mouseClick(p.btnMonSave, Qt::LeftButton);
+    click(p.btnMonSave);
     EXPECT_EQ(dialogs.asked().size(), 2u);
     EXPECT_EQ(dialogs.shown().size(), 2u);
     EXPECT_EQ(readFileBytes(path), savedText(shownRows(p)));
@@ -539,10 +566,10 @@ TEST_F(PortMonitorPageTest, SavingAsksForAFileOnlyTheFirstTime) {
     // Save as offers the remembered name and keeps the new one.
     const std::string other = dir.file("other.log");
     dialogs.answerSave(QString::fromStdString(other));
-    QTest::mouseClick(p.btnMonSaveAs, Qt::LeftButton);
+    click(p.btnMonSaveAs);
     EXPECT_EQ(dialogs.asked().back().request.fileName, QString::fromStdString(path));
     EXPECT_EQ(readFileBytes(other), savedText(shownRows(p)));
-    QTest::mouseClick(p.btnMonSave, Qt::LeftButton);
+    click(p.btnMonSave);
     EXPECT_EQ(dialogs.asked().size(), 3u);
 }
 
@@ -560,7 +587,7 @@ TEST_F(PortMonitorPageTest, ASaveThatCannotBeWrittenLeavesTheFileAndSaysWhy) {
     } else {
         dialogs.answerSave(QString::fromStdString(path));
     }
-    QTest::mouseClick(p.btnMonSave, Qt::LeftButton);
+    click(p.btnMonSave);
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(readFileBytes(path), "kept");
     ASSERT_FALSE(dialogs.shown().empty());
@@ -573,7 +600,8 @@ TEST_F(PortMonitorPageTest, APortTheAgentCannotWatchIsUnchecked) {
     PortMonitorPage& p = build({"/nonexistent/ttyS9"});
     install({0, 1});
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].text, "无法监视端口/nonexistent/ttyS9");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "无法监视端口/nonexistent/ttyS9\n/nonexistent/ttyS9: No such file or directory");
     EXPECT_EQ(dialogs.shown()[0].title, "错误");
     EXPECT_EQ(p.clbSerialList->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(p.clbSerialList->item(1)->checkState(), Qt::Unchecked);
@@ -608,26 +636,175 @@ TEST_F(PortMonitorPageTest, AFailedRequestWhileRunningStopsTheMonitor) {
     install();
     ASSERT_TRUE(p.monitorRunning());
     source.failWatch(true);
-    p.clbSerialList->item(0)->setCheckState(Qt::Unchecked);
+    check(p.clbSerialList, 0, Qt::Unchecked);
     expectStoppedAfterFailure(p, dialogs, serverThread);
 }
 
 TEST_F(PortMonitorPageTest, AnAgentThatCannotStartLeavesTheMonitorStopped) {
     addSerialPorts(tables, lists, {pty.name});
-    PortMonitorPage& p = makePage(tables, lists, [](CaptureClient&) {
-        return std::optional<CaptureError>(
-            CaptureError{portmon::kLoadFailedMessage, "the kernel refused the BPF programs"});
+    int agentEnd = -1;
+    const auto refusing = [&]() -> std::variant<AgentProcess, CaptureError> {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return CaptureError{"socketpair", std::strerror(errno)};
+        agentEnd = pair[1];
+        return AgentProcess{pair[0], -1, -1, false};
+    };
+    const std::string refusal = "the kernel refused the BPF programs";
+    struct Case {
+        PortMonitorPage::AgentStarter starter;
+        bool greets; // the agent says why in its greeting
+    };
+    const Case cases[] = {
+        {[&]() -> std::variant<AgentProcess, CaptureError> {
+             return CaptureError{portmon::kLoadFailedMessage, refusal};
+         },
+         false},
+        {refusing, true},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        PortMonitorPage& p = makePage(tables, lists, c.starter);
+        QTest::mouseClick(p.btnStartVorAve, Qt::LeftButton);
+        if (c.greets) {
+            EXPECT_FALSE(p.btnStartVorAve->isEnabled()); // while it starts
+            EXPECT_TRUE(dialogs.shown().empty());
+            portmon::sendRefusal(agentEnd, ENODEV, refusal);
+            close(agentEnd);
+            ASSERT_TRUE(waitUntil([&] { return !p.starting(); }));
+        }
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  QString::fromStdString("加载驱动程序时出错!\n" + refusal));
+        EXPECT_EQ(dialogs.shown()[0].title, "错误");
+        EXPECT_FALSE(p.monitorRunning());
+        EXPECT_TRUE(p.btnStartVorAve->isEnabled());
+        EXPECT_EQ(p.btnStartVorAve->text(), "安装驱动");
+        EXPECT_FALSE(p.cbStartMoniter->isEnabled());
+    }
+}
+
+// How a start through pkexec ended reaches the page, from its exit status
+// and what it said on standard error.
+TEST_F(PortMonitorPageTest, AStartThatEndsEarlySaysWhy) {
+    addSerialPorts(tables, lists, {pty.name});
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        writeFileBytes(path, "#!/bin/sh\n" + body + "\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    };
+    struct Case {
+        std::string pkexec;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {script("cancel", "exit 126"), "pkexec cancelled: the authentication was dismissed"},
+        {script("deny", "echo 'Error executing command as another user: Not authorized' >&2; "
+                        "exit 127"),
+         "not permitted: Error executing command as another user: Not authorized"},
+        {script("silent", "exit 0"), "the capture agent ended before it was ready"},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        const std::string pkexec = c.pkexec;
+        PortMonitorPage& p = makePage(tables, lists, [pkexec] {
+            portmon::StartOptions options;
+            options.agentPath = "/nonexistent/zantrel-portmond";
+            options.pkexecPath = pkexec;
+            options.usePkexec = true;
+            return portmon::spawnAgent(options);
+        });
+        QTest::mouseClick(p.btnStartVorAve, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !p.starting(); }));
+        ASSERT_EQ(dialogs.shown().size(), 1u) << c.reason;
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  QString::fromStdString("加载驱动程序时出错!\n" + c.reason));
+        EXPECT_FALSE(p.monitorRunning());
+        EXPECT_TRUE(p.btnStartVorAve->isEnabled());
+    }
+}
+
+// An agent that stops answering: the window goes on handling its events, and
+// after the time-out the page says so and lets the agent go.
+TEST_F(PortMonitorPageTest, AStalledAgentIsReportedAfterTheTimeOut) {
+    addSerialPorts(tables, lists, {pty.name});
+    int agentEnd = -1;
+    PortMonitorPage& p = makePage(tables, lists, [&]() -> std::variant<AgentProcess, CaptureError> {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return CaptureError{"socketpair", std::strerror(errno)};
+        agentEnd = pair[1];
+        return AgentProcess{pair[0], -1, -1, false};
     });
+    p.setRequestTimeoutMs(500);
     QTest::mouseClick(p.btnStartVorAve, Qt::LeftButton);
-    EXPECT_FALSE(p.btnStartVorAve->isEnabled()); // while it starts
+    const portmon::ReplyHeader welcome{0, 0};
+    ASSERT_EQ(write(agentEnd, &welcome, sizeof welcome), ssize_t(sizeof welcome));
     ASSERT_TRUE(waitUntil([&] { return !p.starting(); }));
+    EXPECT_TRUE(p.monitorRunning());
+    // The requests of the start are never answered.
+    int fired = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.shown().empty(); }));
+    EXPECT_GT(fired, 3) << "the window handled no events while waiting";
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].text, "加载驱动程序时出错!\nthe kernel refused the BPF programs");
-    EXPECT_EQ(dialogs.shown()[0].title, "错误");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "驱动程序通讯错!\nthe capture agent did not answer within 1 s");
     EXPECT_FALSE(p.monitorRunning());
-    EXPECT_TRUE(p.btnStartVorAve->isEnabled());
     EXPECT_EQ(p.btnStartVorAve->text(), "安装驱动");
-    EXPECT_FALSE(p.cbStartMoniter->isEnabled());
+    // The agent's end sees the connection closed.
+    char byte;
+    ssize_t n;
+    while ((n = read(agentEnd, &byte, 1)) > 0) {
+    }
+    EXPECT_EQ(n, 0);
+    close(agentEnd);
+}
+
+// Ports that come and go while the program runs: a new one can be checked
+// and watched; a checked one that goes is unchecked with a message.
+TEST_F(PortMonitorPageTest, CheckListsFollowPortsThatComeAndGo) {
+    class Ports : public PortEnumerator {
+    public:
+        std::vector<PortInfo> serial;
+        std::vector<PortInfo> serialPorts() const override { return serial; }
+        std::vector<PortInfo> parallelPorts() const override { return {}; }
+    } ports;
+    PtyPair later;
+    ports.serial = {{pty.name, "pty0"}};
+    lists = buildPortTables(ports, tables);
+    PortMonitorPage& p =
+        makePage(tables, lists, inProcessAgent(), PortMonitorPage::SerialPanels{}, &ports);
+    install({0});
+    ASSERT_EQ(p.clbSerialList->count(), 1);
+
+    ports.serial = {{later.name, "later"}, {pty.name, "pty0"}};
+    tick();
+    ASSERT_EQ(p.clbSerialList->count(), 2);
+    EXPECT_EQ(p.clbSerialList->item(0)->text(), QString::fromStdString(later.name + ": later"));
+    EXPECT_EQ(p.clbSerialList->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(p.clbSerialList->item(1)->checkState(), Qt::Checked)
+        << "the check stays with its port";
+    EXPECT_EQ(source.watched(), std::vector<uint32_t>{pty.dev});
+    check(p.clbSerialList, 0, Qt::Checked);
+    auto watched = source.watched();
+    std::sort(watched.begin(), watched.end());
+    EXPECT_EQ(watched,
+              (std::vector<uint32_t>{std::min(pty.dev, later.dev), std::max(pty.dev, later.dev)}));
+    EXPECT_TRUE(dialogs.shown().empty());
+
+    ports.serial = {{pty.name, "pty0"}};
+    tick();
+    ASSERT_EQ(p.clbSerialList->count(), 1);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QString::fromStdString("端口已被移除，不再监视: " + later.name + ": later"));
+    EXPECT_EQ(source.watched(), std::vector<uint32_t>{pty.dev});
+    EXPECT_TRUE(p.monitorRunning());
 }
 
 TEST_F(PortMonitorPageTest, LostEventsAreCountedBesideTheClock) {
@@ -655,29 +832,16 @@ TEST_F(PortMonitorPageTest, ATickTakesEveryPendingRecord) {
     PortMonitorPage& p = build();
     install();
     p.edLogFile->setText(QString::fromStdString(dir.file("big.log")));
-    QTest::mouseClick(p.cbLogToFile, Qt::LeftButton);
-    // More than one fetch buffer of records.
+    click(p.cbLogToFile);
+    // More than one fetch buffer of records: the tick asks again after each
+    // answer until the agent has none left.
     const int requests = 3000;
     for (int i = 0; i < requests; ++i)
         pushRequest(uint32_t(i + 1), PM_WRITE, std::string(40, 'x'));
-    const auto lastShown = [&] {
-        const Rows rows = shownRows(p);
-        return rows.empty() ? std::string() : rows.back()[0];
-    };
-    QElapsedTimer clock;
-    clock.start();
     tick();
-    const qint64 firstTickMs = clock.elapsed();
-    RecordProperty("first_tick_ms", std::to_string(firstTickMs));
-    // A tick stops taking records once it has used up its budget of 250 ms
-    // (which a busy machine may); a tick that ended sooner took them all.
-    if (firstTickMs < 250) {
-        EXPECT_EQ(lastShown(), std::to_string(requests)) << firstTickMs << " ms";
-    }
-    // What a tick leaves, the next ones take.
-    while (lastShown() != std::to_string(requests) && clock.elapsed() < kWaitTimeoutMs)
-        tick();
-    EXPECT_EQ(lastShown(), std::to_string(requests));
+    const Rows rows = shownRows(p);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[0], std::to_string(requests));
     const std::string log = readFileBytes(dir.file("big.log"));
     EXPECT_EQ(size_t(std::count(log.begin(), log.end(), '\n')), size_t(requests));
 }
