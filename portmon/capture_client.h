@@ -10,6 +10,8 @@
 #include "portmon/capture_records.h"
 #include "portmon/protocol.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,8 +30,9 @@ struct CaptureError {
     bool operator==(const CaptureError&) const = default;
 };
 
-inline constexpr char kLoadFailedMessage[] = "加载驱动程序时出错!";
-inline constexpr char kCommunicationMessage[] = "驱动程序通讯错!";
+inline constexpr char kLoadFailedMessage[] =
+    QT_TRANSLATE_NOOP("PortMonitor", "加载驱动程序时出错!");
+inline constexpr char kCommunicationMessage[] = QT_TRANSLATE_NOOP("PortMonitor", "驱动程序通讯错!");
 
 // A port table as the selection request carries it: entry i is bit i.
 struct PortTable {

@@ -2,6 +2,7 @@
 
 #include "app/text_to_int.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <algorithm>
@@ -105,7 +106,9 @@ FilterResult monitorFilter(std::string_view include, std::string_view exclude, b
     filter.recordWrites = recordWrites;
     for (const std::string* text : {&filter.include, &filter.exclude}) {
         if (text->size() > kFilterTextSize - 1)
-            return {std::nullopt, "过滤条件太长: " + *text};
+            return {std::nullopt, QCoreApplication::translate("PortMonitor", "过滤条件太长: %1")
+                                      .arg(QString::fromStdString(*text))
+                                      .toStdString()};
     }
     return {filter, {}};
 }
@@ -143,8 +146,9 @@ std::optional<uint64_t> lostEventCount(const CaptureRecord& record) {
 
 std::string lostEventsPanelText(int64_t unixMs, uint64_t lost) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(unixMs);
-    return local.toString(QStringLiteral("HH:mm:ss")).toStdString() +
-           " 丢失:" + std::to_string(lost);
+    return QCoreApplication::translate("PortMonitor", "%1 丢失:%2")
+        .arg(local.toString(QStringLiteral("HH:mm:ss")), QString::number(lost))
+        .toStdString();
 }
 
 } // namespace portmon

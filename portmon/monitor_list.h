@@ -89,8 +89,9 @@ struct SizeSetting {
 SizeSetting parseDataLength(std::string_view text); // 8192 at most, default 64
 SizeSetting parseMaxLines(std::string_view text);   // 999 at most, default 64
 
-inline constexpr char kBadDataLengthMessage[] = "非法的缓冲长度!请重新设置或用默认值：64";
-inline constexpr char kBadMaxLinesMessage[] = "请填入正确的数值!";
+inline constexpr char kBadDataLengthMessage[] =
+    QT_TRANSLATE_NOOP("PortMonitor", "非法的缓冲长度!请重新设置或用默认值：64");
+inline constexpr char kBadMaxLinesMessage[] = QT_TRANSLATE_NOOP("PortMonitor", "请填入正确的数值!");
 
 // The time column of a record: its local time of day; empty without a stamp.
 std::string monitorTimeText(uint64_t fileTime);

@@ -6,6 +6,7 @@
 #include "app/port_tables.h"
 #include "app/services.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -20,9 +21,15 @@ namespace {
 using controls::label;
 using controls::make;
 
-const QString kErrorTitle = QStringLiteral("错误");
-const QString kInstallCaption = QStringLiteral("安装驱动");
-const QString kUninstallCaption = QStringLiteral("卸载驱动");
+QString errorTitle() {
+    return QCoreApplication::translate("PortMonitorPage", "错误");
+}
+QString installCaption() {
+    return QCoreApplication::translate("PortMonitorPage", "安装驱动");
+}
+QString uninstallCaption() {
+    return QCoreApplication::translate("PortMonitorPage", "卸载驱动");
+}
 const QString kLogFilter = QStringLiteral("Log files (*.log);;All files (*.*)");
 const QString kDataOnlyInclude = QStringLiteral("IRP_MJ_READ;IRP_MJ_WRITE");
 // Patterns travel in 128-byte fields that end with a NUL.
@@ -33,6 +40,10 @@ constexpr int kColumnWidths[portmon::kMonitorColumns] = {40, 60, 100, 200, 70, 0
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
+}
+// A message of the capture logic (its source text marked for translation).
+QString message(const std::string& s) {
+    return QCoreApplication::translate("PortMonitor", s.c_str());
 }
 std::string utf8(const QString& s) {
     return s.toStdString();
@@ -132,51 +143,43 @@ PortMonitorPage::PortMonitorPage(Services& services, const PortTables& tables,
 PortMonitorPage::~PortMonitorPage() = default;
 
 QString PortMonitorPage::tabCaption() const {
-    return QStringLiteral("串口监视");
+    return tr("串口监视");
 }
 
 void PortMonitorPage::createControls() {
-    gbMonitor =
-        make<QGroupBox>(this, "gbMonitor", QStringLiteral("端口监视"), QRect(2, 2, 779, 462));
+    gbMonitor = make<QGroupBox>(this, "gbMonitor", tr("端口监视"), QRect(2, 2, 779, 462));
     QWidget* g = gbMonitor;
 
-    label(g, QStringLiteral("串口:"), QRect(8, 18, 60, 16));
+    label(g, tr("串口:"), QRect(8, 18, 60, 16));
     clbSerialList = make<QListWidget>(g, "clbSerialList", QRect(8, 34, 192, 92));
-    label(g, QStringLiteral("并口:"), QRect(8, 128, 60, 16));
+    label(g, tr("并口:"), QRect(8, 128, 60, 16));
     clbParallelList = make<QListWidget>(g, "clbParallelList", QRect(8, 144, 192, 52));
 
-    btnStartVorAve = make<QPushButton>(g, "btnStartVorAve", kInstallCaption, QRect(8, 202, 92, 24));
-    cbStartMoniter =
-        make<QCheckBox>(g, "cbStartMoniter", QStringLiteral("开始捕捉"), QRect(108, 204, 92, 20));
+    btnStartVorAve =
+        make<QPushButton>(g, "btnStartVorAve", installCaption(), QRect(8, 202, 92, 24));
+    cbStartMoniter = make<QCheckBox>(g, "cbStartMoniter", tr("开始捕捉"), QRect(108, 204, 92, 20));
     cbStartMoniter->setChecked(true);
     cbStartMoniter->setEnabled(false);
-    cbLogReads =
-        make<QCheckBox>(g, "cbLogReads", QStringLiteral("捕捉读操作"), QRect(8, 232, 96, 20));
-    cbLogWrites =
-        make<QCheckBox>(g, "cbLogWrites", QStringLiteral("捕捉写操作"), QRect(108, 232, 96, 20));
+    cbLogReads = make<QCheckBox>(g, "cbLogReads", tr("捕捉读操作"), QRect(8, 232, 96, 20));
+    cbLogWrites = make<QCheckBox>(g, "cbLogWrites", tr("捕捉写操作"), QRect(108, 232, 96, 20));
     cbLogReads->setChecked(true);
     cbLogWrites->setChecked(true);
-    cbDataOnly =
-        make<QCheckBox>(g, "cbDataOnly", QStringLiteral("只显示读写操作"), QRect(8, 254, 192, 20));
+    cbDataOnly = make<QCheckBox>(g, "cbDataOnly", tr("只显示读写操作"), QRect(8, 254, 192, 20));
 
-    label(g, QStringLiteral("包含:"), QRect(8, 282, 46, 20));
+    label(g, tr("包含:"), QRect(8, 282, 46, 20));
     edMonInclude = make<QLineEdit>(g, "edMonInclude", QStringLiteral("*"), QRect(56, 280, 144, 22));
-    label(g, QStringLiteral("不包含:"), QRect(8, 308, 46, 20));
+    label(g, tr("不包含:"), QRect(8, 308, 46, 20));
     edMonExclude = make<QLineEdit>(g, "edMonExclude", QRect(56, 306, 144, 22));
     edMonInclude->setMaxLength(kPatternLength);
     edMonExclude->setMaxLength(kPatternLength);
-    btnFilterApply =
-        make<QPushButton>(g, "btnFilterApply", QStringLiteral("应用"), QRect(144, 332, 56, 24));
+    btnFilterApply = make<QPushButton>(g, "btnFilterApply", tr("应用"), QRect(144, 332, 56, 24));
 
-    cbLogToFile =
-        make<QCheckBox>(g, "cbLogToFile", QStringLiteral("捕捉到文件"), QRect(8, 364, 120, 20));
+    cbLogToFile = make<QCheckBox>(g, "cbLogToFile", tr("捕捉到文件"), QRect(8, 364, 120, 20));
     edLogFile =
         make<QLineEdit>(g, "edLogFile", QStringLiteral("PortMon.log"), QRect(8, 386, 160, 22));
     btnLogFile = make<QPushButton>(g, "btnLogFile", QStringLiteral("..."), QRect(170, 386, 30, 22));
-    btnMonSave =
-        make<QPushButton>(g, "btnMonSave", QStringLiteral("保存数据"), QRect(8, 420, 92, 24));
-    btnMonSaveAs =
-        make<QPushButton>(g, "btnMonSaveAs", QStringLiteral("另存为.."), QRect(108, 420, 92, 24));
+    btnMonSave = make<QPushButton>(g, "btnMonSave", tr("保存数据"), QRect(8, 420, 92, 24));
+    btnMonSaveAs = make<QPushButton>(g, "btnMonSaveAs", tr("另存为.."), QRect(108, 420, 92, 24));
 
     lvMonData = make<QTreeView>(g, "lvMonData", QRect(208, 18, 563, 370));
     m_rows = new MonitorRowsModel(this);
@@ -194,33 +197,27 @@ void PortMonitorPage::createControls() {
             lvMonData->setColumnWidth(c, kColumnWidths[c]);
     }
 
-    label(g, QStringLiteral("缓冲长度:"), QRect(208, 398, 60, 20));
+    label(g, tr("缓冲长度:"), QRect(208, 398, 60, 20));
     edMaxBytes = make<QLineEdit>(g, "edMaxBytes", QStringLiteral("64"), QRect(268, 396, 50, 22));
     edMaxBytes->setToolTip(QStringLiteral("8192 Max"));
-    btnMaxBytes =
-        make<QPushButton>(g, "btnMaxBytes", QStringLiteral("应用"), QRect(322, 395, 46, 24));
-    label(g, QStringLiteral("显示行数:"), QRect(380, 398, 60, 20));
+    btnMaxBytes = make<QPushButton>(g, "btnMaxBytes", tr("应用"), QRect(322, 395, 46, 24));
+    label(g, tr("显示行数:"), QRect(380, 398, 60, 20));
     edMaxLines = make<QLineEdit>(g, "edMaxLines", QStringLiteral("64"), QRect(440, 396, 50, 22));
     edMaxLines->setToolTip(QStringLiteral("999 Max"));
-    btnMaxLines =
-        make<QPushButton>(g, "btnMaxLines", QStringLiteral("应用"), QRect(494, 395, 46, 24));
-    cbMonShowHex =
-        make<QCheckBox>(g, "cbMonShowHex", QStringLiteral("二进制显示"), QRect(556, 398, 100, 20));
+    btnMaxLines = make<QPushButton>(g, "btnMaxLines", tr("应用"), QRect(494, 395, 46, 24));
+    cbMonShowHex = make<QCheckBox>(g, "cbMonShowHex", tr("二进制显示"), QRect(556, 398, 100, 20));
     cbMonAutoScroll =
-        make<QCheckBox>(g, "cbMonAutoScroll", QStringLiteral("自动滚动"), QRect(666, 398, 100, 20));
+        make<QCheckBox>(g, "cbMonAutoScroll", tr("自动滚动"), QRect(666, 398, 100, 20));
     cbMonAutoScroll->setChecked(true);
 
-    cbMonShowClock =
-        make<QCheckBox>(g, "cbMonShowClock", QStringLiteral("显示时间"), QRect(208, 426, 86, 20));
-    cbMonShowIRP =
-        make<QCheckBox>(g, "cbMonShowIRP", QStringLiteral("显示命令"), QRect(298, 426, 86, 20));
+    cbMonShowClock = make<QCheckBox>(g, "cbMonShowClock", tr("显示时间"), QRect(208, 426, 86, 20));
+    cbMonShowIRP = make<QCheckBox>(g, "cbMonShowIRP", tr("显示命令"), QRect(298, 426, 86, 20));
     cbMonShowResult =
-        make<QCheckBox>(g, "cbMonShowResult", QStringLiteral("显示结果"), QRect(388, 426, 86, 20));
+        make<QCheckBox>(g, "cbMonShowResult", tr("显示结果"), QRect(388, 426, 86, 20));
     cbMonShowClock->setChecked(true);
     cbMonShowIRP->setChecked(true);
     cbMonShowResult->setChecked(true);
-    sbClearMon =
-        make<QToolButton>(g, "sbClearMon", QStringLiteral("清空显示"), QRect(676, 422, 94, 26));
+    sbClearMon = make<QToolButton>(g, "sbClearMon", tr("清空显示"), QRect(676, 422, 94, 26));
 }
 
 void PortMonitorPage::connectHandlers() {
@@ -300,7 +297,7 @@ void PortMonitorPage::refreshPorts() {
     m_lists = std::move(lists);
     fillLists();
     for (const QString& line : gone)
-        showError(QStringLiteral("端口已被移除，不再监视: ") + line);
+        showError(tr("端口已被移除，不再监视: ") + line);
     // The same ports may now sit on other lines: the agent learns the new mask.
     if (m_monitorRunning && m_agent && m_agent->ready()) {
         if (serialChanged)
@@ -311,13 +308,13 @@ void PortMonitorPage::refreshPorts() {
 }
 
 void PortMonitorPage::showStatus(StatusPanels& status) {
-    status.setStatusPanel(0, QStringLiteral("Zantrel之---串口监视器"));
+    status.setStatusPanel(0, tr("Zantrel之---串口监视器"));
     if (m_serialPanels) {
         m_serialPanels(status);
     } else {
-        status.setStatusPanel(1, QStringLiteral("接收: 0"));
-        status.setStatusPanel(2, QStringLiteral("发送: 0"));
-        status.setStatusPanel(3, QStringLiteral("关闭"));
+        status.setStatusPanel(1, tr("接收: 0"));
+        status.setStatusPanel(2, tr("发送: 0"));
+        status.setStatusPanel(3, tr("关闭"));
     }
 }
 
@@ -344,7 +341,7 @@ void PortMonitorPage::closeDown() {
 }
 
 void PortMonitorPage::showError(const QString& text) {
-    m_services.dialogs.message(text, kErrorTitle, MsgIcon::Error);
+    m_services.dialogs.message(text, errorTitle(), MsgIcon::Error);
 }
 
 // The page's message first, then the file and the system's reason.
@@ -369,7 +366,7 @@ void PortMonitorPage::btnStartParMonClick() {
                   : std::variant<portmon::AgentProcess, portmon::CaptureError>(
                         portmon::CaptureError{portmon::kLoadFailedMessage, "no capture agent"});
     if (const auto* error = std::get_if<portmon::CaptureError>(&spawned)) {
-        showError(qs(error->message) + QStringLiteral("\n") + qs(error->reason));
+        showError(message(error->message) + QStringLiteral("\n") + qs(error->reason));
         stopMonitor();
         return;
     }
@@ -388,13 +385,14 @@ void PortMonitorPage::installFinished() {
         return;
     }
     cbStartMoniter->setEnabled(true);
-    btnStartVorAve->setText(kUninstallCaption);
+    btnStartVorAve->setText(uninstallCaption());
     configureMonitor();
 }
 
 void PortMonitorPage::agentFailed(const QString& message, const QString& reason) {
     btnStartVorAve->setEnabled(true);
-    showError(message + QStringLiteral("\n") + reason);
+    showError(QCoreApplication::translate("PortMonitor", message.toUtf8().constData()) +
+              QStringLiteral("\n") + reason);
     stopMonitor();
 }
 
@@ -419,11 +417,11 @@ void PortMonitorPage::stopMonitor() {
     m_parallelMask = 0;
     cbStartMoniter->setEnabled(false);
     btnStartVorAve->setEnabled(true);
-    btnStartVorAve->setText(kInstallCaption);
+    btnStartVorAve->setText(installCaption());
 }
 
 bool PortMonitorPage::requestFailed(int error) {
-    showError(qs(portmon::kCommunicationMessage) + QStringLiteral("\n") + systemReason(error));
+    showError(message(portmon::kCommunicationMessage) + QStringLiteral("\n") + systemReason(error));
     stopMonitor();
     return false;
 }
@@ -486,7 +484,7 @@ bool PortMonitorPage::selectPorts(PortKind kind) {
                  const size_t i = size_t(line);
                  if (item->checkState() != Qt::Checked || (answer.watched & (1u << line)))
                      continue;
-                 QString text = QStringLiteral("无法监视端口") + qs(table.portNames[i]);
+                 QString text = tr("无法监视端口") + qs(table.portNames[i]);
                  if (!answer.reasons[i].empty())
                      text += QStringLiteral("\n") + qs(answer.reasons[i]);
                  showError(text);
@@ -547,7 +545,7 @@ void PortMonitorPage::cbDataOnlyClick() {
 void PortMonitorPage::cbStartMoniterClick() {
     if (cbStartMoniter->isChecked()) {
         if (!m_agent)
-            showError(QStringLiteral("尚未安装驱动程序，请先安装驱动！"));
+            showError(tr("尚未安装驱动程序，请先安装驱动！"));
         else
             send(portmon::kStartCapture);
     } else if (m_agent) {
@@ -560,7 +558,7 @@ void PortMonitorPage::cbStartMoniterClick() {
 bool PortMonitorPage::btnMaxBytesClick() {
     const auto size = portmon::parseDataLength(utf8(edMaxBytes->text()));
     if (!size.failure.empty())
-        showError(qs(size.failure));
+        showError(message(size.failure));
     if (size.limited)
         edMaxBytes->setText(QString::number(size.value));
     if (m_monitorRunning && m_agent)
@@ -571,7 +569,7 @@ bool PortMonitorPage::btnMaxBytesClick() {
 void PortMonitorPage::edMaxBytesExit() {
     const auto size = portmon::parseDataLength(utf8(edMaxBytes->text()));
     if (!size.failure.empty())
-        showError(qs(size.failure));
+        showError(message(size.failure));
     if (size.limited)
         edMaxBytes->setText(QString::number(size.value));
 }
@@ -579,7 +577,7 @@ void PortMonitorPage::edMaxBytesExit() {
 void PortMonitorPage::btnMaxLinesClick() {
     const auto size = portmon::parseMaxLines(utf8(edMaxLines->text()));
     if (!size.failure.empty())
-        showError(qs(size.failure));
+        showError(message(size.failure));
     if (size.limited)
         edMaxLines->setText(QString::number(size.value));
     m_rows->setMaxLines(size.value);
@@ -649,8 +647,7 @@ void PortMonitorPage::takeRecords(const std::vector<uint8_t>& records) {
             logOpen = true;
         } else {
             cbLogToFile->setChecked(false);
-            showFileFailure(QStringLiteral("打开Log文件时出错!"), log.fileName(),
-                            log.errorString());
+            showFileFailure(tr("打开Log文件时出错!"), log.fileName(), log.errorString());
         }
     }
     std::string lines;
@@ -671,7 +668,7 @@ void PortMonitorPage::takeRecords(const std::vector<uint8_t>& records) {
         const QString reason = log.errorString();
         log.close();
         cbLogToFile->setChecked(false);
-        showFileFailure(QStringLiteral("写入文件时出错!"), log.fileName(), reason);
+        showFileFailure(tr("写入文件时出错!"), log.fileName(), reason);
     }
     log.close();
     if (m_lostEvents != lostBefore)
@@ -686,7 +683,7 @@ void PortMonitorPage::takeRecords(const std::vector<uint8_t>& records) {
 
 void PortMonitorPage::btnLogFileClick() {
     const auto path = m_services.dialogs.saveFile(
-        {QStringLiteral("捕捉到文件"), kLogFilter, QStringLiteral("log"), edLogFile->text()});
+        {tr("捕捉到文件"), kLogFilter, QStringLiteral("log"), edLogFile->text()});
     if (path)
         edLogFile->setText(*path);
 }
@@ -697,14 +694,13 @@ void PortMonitorPage::edLogFileChange() {
 }
 
 std::optional<QString> PortMonitorPage::askSaveFile(const QString& name) {
-    const auto path = m_services.dialogs.saveFile(
-        {QStringLiteral("保存数据"), kLogFilter, QStringLiteral("log"), name});
+    const auto path =
+        m_services.dialogs.saveFile({tr("保存数据"), kLogFilter, QStringLiteral("log"), name});
     if (!path)
         return std::nullopt;
     if (QFileInfo::exists(*path) &&
-        m_services.dialogs.message(QStringLiteral("文件已经存在，要覆盖它吗?"),
-                                   QStringLiteral("文件覆盖"), MsgIcon::Warning,
-                                   MsgButtons::OkCancel) != MsgResult::Ok)
+        m_services.dialogs.message(tr("文件已经存在，要覆盖它吗?"), tr("文件覆盖"),
+                                   MsgIcon::Warning, MsgButtons::OkCancel) != MsgResult::Ok)
         return std::nullopt;
     return path;
 }
@@ -734,9 +730,9 @@ void PortMonitorPage::saveList(const QString& path) {
         text += portmon::monitorSavedLine(row);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        showFileFailure(QStringLiteral("打开文件时出错!"), path, file.errorString());
+        showFileFailure(tr("打开文件时出错!"), path, file.errorString());
         return;
     }
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        showFileFailure(QStringLiteral("写入文件时出错!"), path, file.errorString());
+        showFileFailure(tr("写入文件时出错!"), path, file.errorString());
 }

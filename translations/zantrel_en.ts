@@ -763,6 +763,184 @@ How to use it:</translation>
     </message>
 </context>
 <context>
+    <name>PortMonitor</name>
+    <message>
+        <source>加载驱动程序时出错!</source>
+        <translation>Cannot start the capture agent!</translation>
+    </message>
+    <message>
+        <source>驱动程序通讯错!</source>
+        <translation>Lost contact with the capture agent!</translation>
+    </message>
+    <message>
+        <source>过滤条件太长: %1</source>
+        <translation>Filter too long: %1</translation>
+    </message>
+    <message>
+        <source>%1 丢失:%2</source>
+        <translation>%1 lost: %2</translation>
+    </message>
+    <message>
+        <source>非法的缓冲长度!请重新设置或用默认值：64</source>
+        <translation>Invalid buffer length! Enter another or use the default, 64</translation>
+    </message>
+    <message>
+        <source>请填入正确的数值!</source>
+        <translation>Please enter a valid number!</translation>
+    </message>
+</context>
+<context>
+    <name>PortMonitorPage</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>安装驱动</source>
+        <translation>Load agent</translation>
+    </message>
+    <message>
+        <source>卸载驱动</source>
+        <translation>Unload agent</translation>
+    </message>
+    <message>
+        <source>串口监视</source>
+        <translation>Port Monitor</translation>
+    </message>
+    <message>
+        <source>端口监视</source>
+        <translation>Ports</translation>
+    </message>
+    <message>
+        <source>串口:</source>
+        <translation>Serial:</translation>
+    </message>
+    <message>
+        <source>并口:</source>
+        <translation>Parallel:</translation>
+    </message>
+    <message>
+        <source>开始捕捉</source>
+        <translation>Start capture</translation>
+    </message>
+    <message>
+        <source>捕捉读操作</source>
+        <translation>Log reads</translation>
+    </message>
+    <message>
+        <source>捕捉写操作</source>
+        <translation>Log writes</translation>
+    </message>
+    <message>
+        <source>只显示读写操作</source>
+        <translation>Reads/writes only</translation>
+    </message>
+    <message>
+        <source>包含:</source>
+        <translation>Include:</translation>
+    </message>
+    <message>
+        <source>不包含:</source>
+        <translation>Exclude:</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>捕捉到文件</source>
+        <translation>Capture to file</translation>
+    </message>
+    <message>
+        <source>保存数据</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>另存为..</source>
+        <translation>Save as..</translation>
+    </message>
+    <message>
+        <source>缓冲长度:</source>
+        <translation>Length:</translation>
+    </message>
+    <message>
+        <source>显示行数:</source>
+        <translation>Max lines:</translation>
+    </message>
+    <message>
+        <source>二进制显示</source>
+        <translation>Hex view</translation>
+    </message>
+    <message>
+        <source>自动滚动</source>
+        <translation>Auto scroll</translation>
+    </message>
+    <message>
+        <source>显示时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>显示命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>显示结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>清空显示</source>
+        <translation>Clear view</translation>
+    </message>
+    <message>
+        <source>端口已被移除，不再监视: </source>
+        <translation>Port removed, no longer watched: </translation>
+    </message>
+    <message>
+        <source>Zantrel之---串口监视器</source>
+        <translation>Zantrel --- Port Monitor</translation>
+    </message>
+    <message>
+        <source>接收: 0</source>
+        <translation>RX: 0</translation>
+    </message>
+    <message>
+        <source>发送: 0</source>
+        <translation>TX: 0</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>无法监视端口</source>
+        <translation>Cannot watch port </translation>
+    </message>
+    <message>
+        <source>尚未安装驱动程序，请先安装驱动！</source>
+        <translation>The capture agent is not loaded. Please load it first!</translation>
+    </message>
+    <message>
+        <source>打开Log文件时出错!</source>
+        <translation>Cannot open the log file!</translation>
+    </message>
+    <message>
+        <source>写入文件时出错!</source>
+        <translation>Cannot write the file!</translation>
+    </message>
+    <message>
+        <source>文件已经存在，要覆盖它吗?</source>
+        <translation>The file already exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>文件覆盖</source>
+        <translation>Overwrite file</translation>
+    </message>
+    <message>
+        <source>打开文件时出错!</source>
+        <translation>Cannot open the file!</translation>
+    </message>
+</context>
+<context>
     <name>ResistorBandLabels</name>
     <message>
         <source>黑</source>
