@@ -71,7 +71,8 @@ QStringList devicePaths() {
 
 SerialTerminalPage::SerialTerminalPage(Services& services, const PortEnumerator& ports,
                                        QWidget* parent)
-    : QWidget(parent), m_services(services), m_ports(ports), m_view(kRxMemoInitial) {
+    : QWidget(parent), m_services(services), m_ports(ports),
+      m_session(new SerialSession(services.state, kRxMemoInitial, this)) {
     setObjectName(QStringLiteral("tsCOMTest"));
     gbCOM = make<QGroupBox>(this, "gbCOM", kGroupCaption, QRect(2, 0, 500, 465));
     createPortControls();
@@ -80,6 +81,7 @@ SerialTerminalPage::SerialTerminalPage(Services& services, const PortEnumerator&
     createInteractiveControls();
     createVariableMonitor();
     connectControls();
+    connectSession();
     refreshPortList();
     COMList->setCurrentIndex(COMList->count() > 0 ? 0 : -1);
 }
@@ -89,8 +91,8 @@ SerialTerminalPage::~SerialTerminalPage() {
     // exit rule on a half-destroyed page.
     for (QLineEdit* edit : {edTimer, edRDTimeout, edWRTimeout, edRDDispMax})
         disconnect(edit, nullptr, this, nullptr);
-    if (m_link)
-        m_link->stop();
+    disconnect(m_session, nullptr, this, nullptr);
+    m_session->close();
 }
 
 QString SerialTerminalPage::tabCaption() const {
@@ -363,7 +365,40 @@ void SerialTerminalPage::connectControls() {
     connect(edWRTimeout, &QLineEdit::editingFinished, this, &SerialTerminalPage::edWRTimeoutExit);
     connect(edRDDispMax, &QLineEdit::editingFinished, this, &SerialTerminalPage::edRDDispMaxExit);
     connect(cbAutoSave, &QCheckBox::clicked, this, &SerialTerminalPage::cbAutoSaveClick);
+    for (QCheckBox* box : {cbStopFresh, cbRcvBinary, cbInterClear, cbInteractive, cbMaster})
+        connect(box, &QCheckBox::toggled, this, &SerialTerminalPage::syncReceiveOptions);
     connectAnalysisControls();
+}
+
+void SerialTerminalPage::syncReceiveOptions() {
+    ReceiveOptions& o = m_session->options();
+    o.stopFresh = cbStopFresh->isChecked();
+    o.hexDump = cbRcvBinary->isChecked();
+    o.clearOnSend = cbInterClear->isChecked();
+    o.interactive = cbInteractive->isChecked();
+    o.master = cbMaster->isChecked();
+}
+
+void SerialTerminalPage::connectSession() {
+    syncReceiveOptions();
+    SerialSession* s = m_session;
+    connect(s, &SerialSession::memoChanged, this, &SerialTerminalPage::applyUpdate);
+    connect(s, &SerialSession::rxTotalChanged, this,
+            [this](qint64 n) { m_services.status.setStatusPanel(1, rxText(n)); });
+    connect(s, &SerialSession::txTotalChanged, this,
+            [this](qint64 n) { m_services.status.setStatusPanel(2, txText(n)); });
+    connect(s, &SerialSession::sendEnded, this, &SerialTerminalPage::onSendEnded);
+    connect(s, &SerialSession::sendProgress, this,
+            [this](quint32 bytes) { fileProgress(bytes, false); });
+    connect(s, &SerialSession::commError, this,
+            [this] { m_services.status.setStatusPanel(3, QStringLiteral("通讯出错！")); });
+    connect(s, &SerialSession::lineIdle, this, &SerialTerminalPage::answerAsSlave);
+    connect(s, &SerialSession::variablesDecoded, this, &SerialTerminalPage::onVariablesDecoded);
+    connect(
+        s, &SerialSession::historyFailed, this, [this](const QString& path, const QString& reason) {
+            historyOff();
+            error(QStringLiteral("写入记录文件时出错!\n") + path + QStringLiteral(": ") + reason);
+        });
 }
 
 void SerialTerminalPage::error(const QString& text) {
@@ -374,11 +409,11 @@ void SerialTerminalPage::error(const QString& text) {
 
 void SerialTerminalPage::showStatus(StatusPanels& status) {
     status.setStatusPanel(0, QStringLiteral("Zantrel之---串口调试器"));
-    if (m_link) {
-        status.setStatusPanel(1, rxText(m_link->rxTotal()));
-        status.setStatusPanel(2, txText(m_link->txTotal()));
-        status.setStatusPanel(3, m_link->name() + QStringLiteral(": ") +
-                                     QString::number(static_cast<quint32>(m_link->baudRate())));
+    if (m_session->isOpen()) {
+        status.setStatusPanel(1, rxText(m_session->rxTotal()));
+        status.setStatusPanel(2, txText(m_session->txTotal()));
+        status.setStatusPanel(3, m_session->portName() + QStringLiteral(": ") +
+                                     QString::number(static_cast<quint32>(m_session->baudRate())));
     } else {
         status.setStatusPanel(1, rxText(0));
         status.setStatusPanel(2, txText(0));
@@ -451,7 +486,7 @@ void SerialTerminalPage::clockTick() {
 }
 
 bool SerialTerminalPage::closeQuery() {
-    if (!m_link)
+    if (!m_session->isOpen())
         return true;
     return m_services.dialogs.message(QStringLiteral("串口已打开，要退出吗？"),
                                       QStringLiteral("Confirm"), MsgIcon::Question,
@@ -460,24 +495,23 @@ bool SerialTerminalPage::closeQuery() {
 
 void SerialTerminalPage::closeDown() {
     Timer2->stop();
-    if (m_link)
+    if (m_session->isOpen())
         stopLink();
-    m_history.close();
+    m_session->closeHistory();
 }
 
 // ---- open and close --------------------------------------------------------
 
 void SerialTerminalPage::stopLink() {
-    m_link->stop();
+    m_session->close();
     setSending(false);
     btnSend->setEnabled(false);
     btnSendFile->setEnabled(false);
-    m_link.reset();
     m_services.state.portOpen = false;
 }
 
 void SerialTerminalPage::btnOpenPortClick() {
-    if (portOpen() || m_link) {
+    if (portOpen() || m_session->isOpen()) {
         stopLink();
         for (QWidget* w : {static_cast<QWidget*>(COMList), static_cast<QWidget*>(cbBaudRate),
                            static_cast<QWidget*>(cbDataBits), static_cast<QWidget*>(cbStopBits),
@@ -505,9 +539,7 @@ void SerialTerminalPage::btnOpenPortClick() {
         settings.readTimeoutMs = textToInt(edRDTimeout->text().toStdString());
         settings.writeTimeoutMs = textToInt(edWRTimeout->text().toStdString());
 
-        auto link = std::make_unique<TSerialLink>(
-            this, [this](const QByteArray& chunk) { onChunkReceived(chunk); });
-        const SerialOpenResult opened = link->open(settings);
+        const SerialOpenResult opened = m_session->open(settings);
         if (!opened.ok()) {
             QString text = opened.message;
             if (!opened.reason.isEmpty())
@@ -515,7 +547,6 @@ void SerialTerminalPage::btnOpenPortClick() {
             error(text);
             return;
         }
-        m_link = std::move(link);
         for (QWidget* w : {static_cast<QWidget*>(COMList), static_cast<QWidget*>(cbBaudRate),
                            static_cast<QWidget*>(cbDataBits), static_cast<QWidget*>(cbStopBits),
                            static_cast<QWidget*>(cbVerify)})
@@ -532,26 +563,19 @@ void SerialTerminalPage::btnOpenPortClick() {
 // ---- sending ---------------------------------------------------------------
 
 void SerialTerminalPage::setSending(bool sending) {
-    btnSend->setEnabled(!sending && m_link);
-    btnSendFile->setEnabled(!sending && m_link);
+    btnSend->setEnabled(!sending && m_session->isOpen());
+    btnSendFile->setEnabled(!sending && m_session->isOpen());
     sbStopSend->setEnabled(sending);
 }
 
 void SerialTerminalPage::sendData() {
     const QString text = mDataSend->toPlainText();
-    if (text.isEmpty() || !portOpen() || !m_link)
+    if (text.isEmpty() || !portOpen() || !m_session->isOpen())
         return;
     if (cbInterClear->isChecked())
         sbRxFlushClick();
     setSending(true);
-    const QByteArray bytes = sendBytes(text);
-    if (cbSendBinary->isChecked())
-        m_link->sendHex(bytes);
-    else
-        m_link->sendText(bytes);
-    if (historyOn())
-        for (const std::string& line : sendLines(text))
-            writeHistory(kSendTag, line);
+    m_session->sendText(text, cbSendBinary->isChecked());
 }
 
 void SerialTerminalPage::btnSendClick() {
@@ -618,10 +642,10 @@ void SerialTerminalPage::btnSendFileClick() {
         error(QStringLiteral("请先选择要发送的文件!"));
         return;
     }
-    if (!m_link)
+    if (!m_session->isOpen())
         return;
     setSending(true);
-    const SerialSendResult result = m_link->sendFile(path);
+    const SerialSendResult result = m_session->sendFile(path);
     if (!result.ok()) {
         // The link still reports the end of the send, which gives the
         // buttons back.
@@ -633,8 +657,6 @@ void SerialTerminalPage::btnSendFileClick() {
     m_fileSent = 0;
     m_fileClock.start();
     fileProgress(0, false);
-    if (historyOn())
-        writeHistory(kSendFileTag, path.toStdString());
 }
 
 void SerialTerminalPage::fileProgress(qint64 moreBytes, bool done) {
@@ -651,8 +673,7 @@ void SerialTerminalPage::fileProgress(qint64 moreBytes, bool done) {
 }
 
 void SerialTerminalPage::sbStopSendClick() {
-    if (m_link)
-        m_link->stopSend();
+    m_session->stopSend();
     if (m_fileSending) {
         lFileSend->setText(lFileSend->text() + QStringLiteral(" 已停止"));
         m_fileSending = false;
@@ -665,16 +686,16 @@ void SerialTerminalPage::sbStopSendClick() {
 // ---- counters and clearing -------------------------------------------------
 
 void SerialTerminalPage::sbRcvResetClick() {
-    if (!m_link)
+    if (!m_session->isOpen())
         return;
-    m_link->resetRxTotal();
+    m_session->resetRxTotal();
     m_services.status.setStatusPanel(1, rxText(0));
 }
 
 void SerialTerminalPage::sbSndResetClick() {
-    if (!m_link)
+    if (!m_session->isOpen())
         return;
-    m_link->resetTxTotal();
+    m_session->resetTxTotal();
     m_services.status.setStatusPanel(2, txText(0));
 }
 
@@ -683,7 +704,7 @@ void SerialTerminalPage::sbRxFlushClick() {
     m_memoClearPending = false;
     m_memoPending.clear();
     mCOMRx->clear();
-    m_view.clear();
+    m_session->memoCleared();
 }
 
 void SerialTerminalPage::sbTxFlushClick() {
@@ -731,13 +752,13 @@ void SerialTerminalPage::edWRTimeoutExit() {
 
 void SerialTerminalPage::edRDDispMaxExit() {
     if (const auto lines = numberEditExit(edRDDispMax, 10, QStringLiteral("请填入正确的行数")))
-        m_view.setMaxLines(*lines);
+        m_session->setMaxLines(*lines);
 }
 
 // ---- history file ------------------------------------------------------------
 
 void SerialTerminalPage::historyOff() {
-    m_history.close();
+    m_session->closeHistory();
     cbAutoSave->setChecked(false);
     gbCOM->setTitle(kGroupCaption);
 }
@@ -756,24 +777,14 @@ void SerialTerminalPage::cbAutoSaveClick() {
         historyOff();
         return;
     }
-    if (!m_history.open(*path)) {
-        const QString reason = m_history.errorString();
+    QString reason;
+    if (!m_session->openHistory(*path, reason)) {
         historyOff();
         error(QStringLiteral("打开记录文件时出错!请重新设置\n") + *path + QStringLiteral(": ") +
               reason);
         return;
     }
     gbCOM->setTitle(QStringLiteral("通讯内容/保存到: ") + QFileInfo(*path).fileName());
-}
-
-void SerialTerminalPage::writeHistory(std::string_view tag, std::string_view text) {
-    if (m_history.write(tag, text))
-        return;
-    // A log that silently stops is worse than none: say so and stop logging.
-    const QString path = m_history.fileName();
-    const QString reason = m_history.errorString();
-    historyOff();
-    error(QStringLiteral("写入记录文件时出错!\n") + path + QStringLiteral(": ") + reason);
 }
 
 // ---- receiving -----------------------------------------------------------------
@@ -812,59 +823,11 @@ void SerialTerminalPage::flushMemo() {
     m_memoPending.clear();
 }
 
-void SerialTerminalPage::showReceived(const uint8_t* block, int32_t length) {
-    if (cbStopFresh->isChecked() || length <= 0)
-        return;
-    const std::span<const uint8_t> bytes(block, static_cast<size_t>(length));
-    const bool record = historyOn();
-    ReceivedUpdate update;
-    const bool stringValues = m_analysis.stringValues;
-    if (cbRcvBinary->isChecked() && !stringValues) {
-        const int32_t start =
-            m_analysis.dataMode == DataMode::MemoryMap ? m_services.state.memMapStart : 0;
-        update = m_view.showHexDump(bytes, static_cast<uint32_t>(start), record);
-    } else {
-        const bool clearFirst = cbInterClear->isChecked() &&
-                                (cbInteractive->isChecked() ||
-                                 (m_analysis.dataMode == DataMode::VariableGroup && stringValues));
-        update = m_view.showText(bytes, clearFirst, record && !stringValues);
+void SerialTerminalPage::onSendEnded(quint32 bytes) {
+    if (btnOpenPort->text() == kCloseCaption) {
+        btnSend->setEnabled(true);
+        btnSendFile->setEnabled(true);
     }
-    applyUpdate(update);
-    if (record && !(stringValues && !cbRcvBinary->isChecked()))
-        writeHistory(kReceivedTag, update.record);
-}
-
-// ---- link events -----------------------------------------------------------------
-
-bool SerialTerminalPage::event(QEvent* e) {
-    if (SerialLinkEvent::isLinkEvent(e)) {
-        linkEvent(e->type(), static_cast<SerialLinkEvent*>(e)->wParam());
-        return true;
-    }
-    return QWidget::event(e);
-}
-
-void SerialTerminalPage::linkEvent(QEvent::Type type, quint32 wParam) {
-    if (type == WM_COM_RECEIVED) {
-        if (m_link)
-            m_services.status.setStatusPanel(1, rxText(m_link->rxTotal()));
-    } else if (type == WM_COM_SENT) {
-        if (m_link)
-            m_services.status.setStatusPanel(2, txText(m_link->txTotal()));
-        if (btnOpenPort->text() == kCloseCaption) {
-            btnSend->setEnabled(true);
-            btnSendFile->setEnabled(true);
-        }
-        sbStopSend->setEnabled(false);
-        fileProgress(wParam, true);
-    } else if (type == WM_COM_ERROR) {
-        m_services.status.setStatusPanel(3, QStringLiteral("通讯出错！"));
-    } else if (type == WM_COM_SENDING) {
-        if (m_link)
-            m_services.status.setStatusPanel(2, txText(m_link->txTotal()));
-        fileProgress(wParam, false);
-    } else if (type == WM_COM_IDLE) {
-        answerAsSlave();
-        m_lineIdle = true;
-    }
+    sbStopSend->setEnabled(false);
+    fileProgress(bytes, true);
 }
