@@ -71,6 +71,8 @@ public:
     const ReceiveOptions& options() const { return m_options; }
     void setMaxLines(int32_t lines) { m_view.setMaxLines(lines); }
     int32_t maxLines() const { return m_view.maxLines(); }
+    // The memo shows `text` and nothing else.
+    void memoReset(const QString& text) { m_view = ReceivedView(text); }
     // The memo was emptied by its view.
     void memoCleared() { m_view.clear(); }
     // One received chunk through the whole pipeline, as the link hands it over.

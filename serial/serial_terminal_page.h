@@ -197,6 +197,8 @@ signals:
     void variablesDecoded();
 
 private:
+    static QString openCaption();
+    static QString groupCaption();
     void createPortControls();
     void createReceiveControls();
     void createSendControls();
