@@ -161,15 +161,20 @@ void SerialSession::receive(const QByteArray& chunk) {
     if (m_analysis.dataMode == DataMode::Plain) {
         showReceived(bytes);
     } else {
+        if (textValues() && historyOn() && !m_options.stopFresh)
+            writeHistory(kReceivedTag,
+                         std::string_view(chunk.constData(),
+                                          qstrnlen(chunk.constData(), size_t(chunk.size()))));
+        m_analysis.groupFrameLength = groupFrameLength(m_vars, m_state.typeList);
         for (const ReceivedBlock& block : m_decoder.receive(bytes, m_analysis, interactive)) {
-            if (m_decoder.newFrame()) {
+            // Every frame starts a dump of its own.
+            if (block.frame && !interactive)
                 m_view.startNewFrame();
-                m_decoder.clearNewFrame();
-            }
             showReceived(block.bytes);
             if (block.frame)
                 decodeFrame(block.bytes);
         }
+        m_decoder.clearNewFrame();
     }
     m_lineIdle = false;
 }
@@ -179,7 +184,7 @@ void SerialSession::showReceived(std::span<const uint8_t> bytes) {
         return;
     const bool record = historyOn();
     ReceivedUpdate update;
-    const bool stringValues = m_analysis.stringValues;
+    const bool stringValues = textValues();
     if (m_options.hexDump && !stringValues) {
         const int32_t start = m_analysis.dataMode == DataMode::MemoryMap ? m_state.memMapStart : 0;
         update = m_view.showHexDump(bytes, static_cast<uint32_t>(start), record);
@@ -190,8 +195,16 @@ void SerialSession::showReceived(std::span<const uint8_t> bytes) {
         update = m_view.showText(bytes, clearFirst, record && !stringValues);
     }
     emit memoChanged(update);
-    if (record && !(stringValues && !m_options.hexDump))
+    // Text values were logged raw as they came.
+    if (record && !stringValues)
         writeHistory(kReceivedTag, update.record);
+}
+
+bool SerialSession::textValues() const {
+    // The values stay text only in the variable group: a setting left from
+    // it would otherwise keep the hex dump and the records off in the other
+    // modes.
+    return m_analysis.dataMode == DataMode::VariableGroup && m_analysis.stringValues;
 }
 
 void SerialSession::decodeFrame(std::span<const uint8_t> payload) {

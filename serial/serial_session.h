@@ -129,6 +129,8 @@ protected:
 private:
     void linkEvent(QEvent::Type type, quint32 wParam);
     void decodeFrame(std::span<const uint8_t> payload);
+    // Variable-group values arrive as text.
+    bool textValues() const;
 
     AppState& m_state;
     std::unique_ptr<TSerialLink> m_link;
