@@ -27,6 +27,7 @@ struct Delivery {
     qint64 rxTotal = 0;
     qint64 txTotal = 0;
     quint64 cancelledUpTo = 0; // sends up to this id were stopped: drop their reports
+    quint64 endedUpTo = 0;     // sends up to this id ended (sent or failed)
 
     void post(QEvent::Type type, quint32 value) {
         if (receiver)
@@ -154,6 +155,8 @@ void GuiSide::deliverNext() {
 void GuiSide::forward(const WriterNote& note) {
     if (note.sendId <= m_link->cancelledUpTo)
         return;
+    if (note.linkType == WM_COM_SENT || note.linkType == WM_COM_ERROR)
+        m_link->endedUpTo = std::max(m_link->endedUpTo, note.sendId);
     if (note.linkType == WM_COM_SENT || note.linkType == WM_COM_SENDING)
         m_link->txTotal += note.wParam;
     m_link->post(note.linkType, note.wParam);
@@ -229,7 +232,7 @@ SerialSendResult TSerialLink::sendFile(const QString& path) {
     if (!file->open(QIODevice::ReadOnly)) {
         result.message = kOpenFileError;
         result.reason = file->errorString();
-        ++d->lastSendId;
+        d->delivery.endedUpTo = ++d->lastSendId;
         d->delivery.post(WM_COM_SENT, 0);
         return result;
     }
@@ -290,6 +293,11 @@ void TSerialLink::resetRxTotal() {
 }
 void TSerialLink::resetTxTotal() {
     d->delivery.txTotal = 0;
+}
+
+int TSerialLink::sendsPending() const {
+    return static_cast<int>(d->lastSendId -
+                            std::max(d->delivery.endedUpTo, d->delivery.cancelledUpTo));
 }
 
 bool TSerialLink::waitForStoppedThreads(int ms) {

@@ -141,6 +141,9 @@ public:
     // Ends the running send and drops the queued ones; their events are not
     // delivered.
     void stopSend();
+    // Sends asked for that have neither ended (WM_COM_SENT, or the writer's
+    // WM_COM_ERROR, delivered) nor been stopped.
+    int sendsPending() const;
 
     // Closes the link: the I/O thread stops sending, closes the port and
     // ends by itself within a second. Returns at once; safe to call twice.

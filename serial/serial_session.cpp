@@ -4,6 +4,8 @@
 #include "serial/send_text.h"
 #include "serial/variable_codec.h"
 
+#include <utility>
+
 namespace {
 
 bool convertHexText(std::string& text) {
@@ -86,7 +88,8 @@ void SerialSession::linkEvent(QEvent::Type type, quint32 wParam) {
         emit rxTotalChanged(rxTotal());
     } else if (type == WM_COM_SENT) {
         emit txTotalChanged(txTotal());
-        emit sendEnded(wParam);
+        const bool fileSend = std::exchange(m_fileSend, false);
+        emit sendEnded(wParam, fileSend);
     } else if (type == WM_COM_ERROR) {
         emit commError();
     } else if (type == WM_COM_SENDING) {
@@ -101,8 +104,9 @@ void SerialSession::linkEvent(QEvent::Type type, quint32 wParam) {
 // ---- sending -------------------------------------------------------------------
 
 bool SerialSession::sendText(const QString& memoText, bool hex) {
-    if (memoText.isEmpty() || !m_link)
+    if (memoText.isEmpty() || !m_link || sendBusy())
         return false;
+    m_fileSend = false;
     const QByteArray bytes = sendBytes(memoText);
     if (hex)
         m_link->sendHex(bytes);
@@ -115,8 +119,9 @@ bool SerialSession::sendText(const QString& memoText, bool hex) {
 }
 
 SerialSendResult SerialSession::sendFile(const QString& path) {
-    if (!m_link)
+    if (!m_link || sendBusy())
         return {};
+    m_fileSend = true;
     const SerialSendResult result = m_link->sendFile(path);
     if (result.ok() && historyOn())
         writeHistory(kSendFileTag, path.toStdString());

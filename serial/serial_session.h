@@ -58,11 +58,15 @@ public:
     void resetTxTotal();
 
     // ---- sending
+    // At most one send is on its way at a time: while one is, nothing else
+    // starts (a timer tick then sends nothing), so stopping it stops all.
+    bool sendBusy() const { return m_link && m_link->sendsPending() > 0; }
     // Sends the memo text (CR LF between lines), as hexadecimal text when
-    // `hex`; logs one "Send:  " record per line. False when nothing started.
+    // `hex`; logs one "Send:  " record per line. False when nothing started
+    // (empty text, closed, or busy).
     bool sendText(const QString& memoText, bool hex);
     // Starts a file send; the message and reason when the file cannot be
-    // opened (the send still ends with sendEnded(0)).
+    // opened (the send still ends with sendEnded(0, true)).
     SerialSendResult sendFile(const QString& path);
     void stopSend();
 
@@ -111,8 +115,8 @@ signals:
     void rxTotalChanged(qint64 total);
     void txTotalChanged(qint64 total);
     // A send ended; `bytes` were not reported before (0 for a file that
-    // could not be opened).
-    void sendEnded(quint32 bytes);
+    // could not be opened). `fileSend`: it was a file's.
+    void sendEnded(quint32 bytes, bool fileSend);
     // A send is still going; `bytes` went out since the last report.
     void sendProgress(quint32 bytes);
     void commError();
@@ -138,6 +142,7 @@ private:
     ReceivedView m_view;
     HistoryFile m_history;
     bool m_lineIdle = false;
+    bool m_fileSend = false; // the send on its way is a file's
     AnalysisSettings m_analysis;
     FrameDecoder m_decoder;
     SlaveResponder m_responder;

@@ -311,7 +311,7 @@ void SerialTerminalPage::setSending(bool sending) {
 
 void SerialTerminalPage::sendData() {
     const QString text = mDataSend->toPlainText();
-    if (text.isEmpty() || !portOpen() || !m_session->isOpen())
+    if (text.isEmpty() || !portOpen() || !m_session->isOpen() || m_session->sendBusy())
         return;
     if (cbInterClear->isChecked())
         sbRxFlushClick();
@@ -353,6 +353,10 @@ void SerialTerminalPage::btnSendClick() {
 }
 
 void SerialTerminalPage::Timer2Timer() {
+    // A tick while the last send is still going sends nothing: timed sends
+    // never pile up behind a slow line.
+    if (m_session->sendBusy())
+        return;
     masterStep();
     sendData();
 }
@@ -383,7 +387,7 @@ void SerialTerminalPage::btnSendFileClick() {
         error(QStringLiteral("请先选择要发送的文件!"));
         return;
     }
-    if (!m_session->isOpen())
+    if (!m_session->isOpen() || m_session->sendBusy())
         return;
     setSending(true);
     const SerialSendResult result = m_session->sendFile(path);
@@ -564,11 +568,12 @@ void SerialTerminalPage::flushMemo() {
     m_memoPending.clear();
 }
 
-void SerialTerminalPage::onSendEnded(quint32 bytes) {
+void SerialTerminalPage::onSendEnded(quint32 bytes, bool fileSend) {
     if (btnOpenPort->text() == kCloseCaption) {
         btnSend->setEnabled(true);
         btnSendFile->setEnabled(true);
     }
     sbStopSend->setEnabled(false);
-    fileProgress(bytes, true);
+    if (fileSend)
+        fileProgress(bytes, true);
 }

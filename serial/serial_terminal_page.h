@@ -227,7 +227,7 @@ private:
     void showVariableRow(int row);
     std::optional<int> firstSelectedVariable() const;
     bool editVariable(EditedVariable& record);
-    void onSendEnded(quint32 bytes);
+    void onSendEnded(quint32 bytes, bool fileSend);
     void stopLink();
     void setSending(bool sending);
     void setCounterPanels();

@@ -2,6 +2,7 @@
 
 #include "app/ini_file.h"
 #include "app/port_tables.h"
+#include "serial/send_text.h"
 #include "serial/serial_link.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/wait_until.h"
@@ -454,14 +455,20 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     EXPECT_GE(first.size(), 3u);
     EXPECT_EQ(first, std::string(first.size(), 'T'));
 
+    // The stop click sends once more (once the last tick's send is over),
+    // then nothing follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().sendBusy(); }, kWaitTimeoutMs));
     page->btnSendClick();
+    EXPECT_TRUE(page->session().sendBusy());
     EXPECT_FALSE(page->timedSendRunning());
     EXPECT_FALSE(page->Timer2->isActive());
     EXPECT_EQ(page->btnSend->text(), "开  始");
     EXPECT_TRUE(page->rbManualSend->isEnabled());
     EXPECT_TRUE(page->edTimer->isEnabled());
-    // The stop click sends once more, then nothing follows.
-    const size_t sent = size_t(ticks.count()) + 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().sendBusy(); }, kWaitTimeoutMs));
+    const auto sent = size_t(page->activeLink()->txTotal());
+    EXPECT_GE(sent, 4u);
+    EXPECT_LE(sent, size_t(ticks.count()) + 2);
     EXPECT_EQ(pty.read(sent), std::string(sent, 'T'));
     QTest::qWait(300);
     EXPECT_EQ(pty.read(0).size(), sent);
@@ -470,6 +477,52 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     page->rbManualSend->click();
     EXPECT_EQ(page->btnSend->text(), "发  送");
     EXPECT_FALSE(page->edTimer->isEnabled());
+}
+
+// A slow line (here: a device that does not read) must not make timed sends
+// pile up: a tick while a send is on its way sends nothing, and stopping
+// stops everything asked for.
+TEST_F(SerialTerminalPageTest, TimedSendingNeverQueuesMoreThanOneSend) {
+    page->cbBaudRate->setCurrentText("1200");
+    page->edWRTimeout->setText("600000"); // a full line is no stall here
+    openPort();
+    QString text;
+    for (int i = 0; i < 4096; ++i)
+        text += QString(63, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
+    page->mDataSend->setPlainText(text);
+    const size_t job = size_t(sendBytes(text).size());
+    page->rbTimedSend->click();
+    page->edTimer->setText("100");
+
+    int mostPending = 0;
+    QSignalSpy ticks(page->Timer2, &QTimer::timeout);
+    QObject::connect(page->Timer2, &QTimer::timeout, page.get(), [&] {
+        mostPending = std::max(mostPending, page->activeLink()->sendsPending());
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "device drains after stopping the timer"
+                                : "停止发送 while the device does not read");
+        pty.clear();
+        ticks.clear();
+        page->btnSendClick(); // start: one send at once
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 6; }, kWaitTimeoutMs));
+        page->btnSendClick(); // stop the timer; the last send is still going
+        EXPECT_TRUE(page->sbStopSend->isEnabled());
+        EXPECT_LE(page->activeLink()->sendsPending(), 1);
+        if (round == 1) {
+            page->sbStopSend->click();
+            EXPECT_EQ(page->activeLink()->sendsPending(), 0);
+        }
+        // Whatever the device reads now is that one send at most.
+        const std::string got = pty.read(2 * job, 1000);
+        EXPECT_LE(got.size(), job);
+        if (round == 0) {
+            EXPECT_EQ(got.size(), job);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().sendBusy(); }, kWaitTimeoutMs));
+        EXPECT_FALSE(page->sbStopSend->isEnabled());
+    }
+    EXPECT_LE(mostPending, 1);
 }
 
 TEST_F(SerialTerminalPageTest, SendsAFileWithProgress) {
