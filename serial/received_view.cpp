@@ -30,18 +30,29 @@ ReceivedView::ReceivedView(const QString& initialText) {
 void ReceivedView::clear() {
     m_breaks = 0;
     m_lastLineEmpty = true;
+    m_lineLength = 0;
     m_afterCr = false;
 }
 
 void ReceivedView::appendDisplay(ReceivedUpdate& update, const QString& text) {
-    update.append += text;
+    update.append.reserve(update.append.size() + text.size() + text.size() / kMaxLineLength + 1);
     for (QChar c : text) {
         if (c == QLatin1Char('\n')) {
             ++m_breaks;
             m_lastLineEmpty = true;
+            m_lineLength = 0;
         } else {
+            // Text without line breaks is shown in lines of kMaxLineLength,
+            // each counted against the line limit.
+            if (m_lineLength >= kMaxLineLength && !c.isLowSurrogate()) {
+                update.append += QLatin1Char('\n');
+                ++m_breaks;
+                m_lineLength = 0;
+            }
             m_lastLineEmpty = false;
+            ++m_lineLength;
         }
+        update.append += c;
     }
 }
 

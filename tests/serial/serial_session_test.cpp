@@ -239,3 +239,29 @@ TEST_F(SessionTest, TextValuesAreLoggedRawAndLeavingTheGroupBringsBackDumpAndRec
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionTest, TextWithoutLineBreaksKeepsTheMemoBounded) {
+    TempDir dir;
+    QString reason;
+    ASSERT_TRUE(session->openHistory(QString::fromStdString(dir.file("h.log")), reason));
+    session->setMaxLines(60);
+    const QByteArray chunk(2048, 'x');
+    qsizetype longest = 0;
+    for (int i = 0; i < 200; ++i) {
+        session->receive(chunk);
+        for (const QString& line : memo.text.split(QLatin1Char('\n')))
+            longest = std::max(longest, line.size());
+    }
+    session->closeHistory();
+    EXPECT_LE(longest, ReceivedView::kMaxLineLength);
+    EXPECT_LE(memo.text.size(), 60 * (ReceivedView::kMaxLineLength + 1) + chunk.size() + 2);
+    EXPECT_GT(memo.text.size(), 0);
+    // The history keeps the bytes as they came.
+    const std::vector<std::string> records = historyRecords(dir.file("h.log"));
+    ASSERT_EQ(records.size(), 200u);
+    EXPECT_EQ(records.back(), "Received:  " + std::string(2048, 'x'));
+}
+
+} // namespace
