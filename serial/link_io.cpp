@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <vector>
 
 namespace link_io {
@@ -22,7 +24,32 @@ void IoSide::begin() {
     connect(&m_report, &QTimer::timeout, this, [this] { reportProgress(); });
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, [this] { checkStall(); });
+    termios t{};
+    if (::tcgetattr(int(m_port->handle()), &t) == 0)
+        m_dropWhenFull = !(t.c_cflag & CRTSCTS) && !(t.c_iflag & IXOFF);
+    serial_icounter_struct counters{};
+    m_haveIcount = ::ioctl(int(m_port->handle()), TIOCGICOUNT, &counters) == 0;
+    if (m_haveIcount) {
+        m_overruns = qint64(counters.overrun) + counters.buf_overrun;
+        m_overrunPoll.setParent(this);
+        m_overrunPoll.setInterval(TSerialLink::kIdleMs);
+        connect(&m_overrunPoll, &QTimer::timeout, this, [this] { pollOverruns(); });
+        m_overrunPoll.start();
+    }
     readPort();
+}
+
+void IoSide::pollOverruns() {
+    serial_icounter_struct counters{};
+    if (!m_port->isOpen() || ::ioctl(int(m_port->handle()), TIOCGICOUNT, &counters) != 0)
+        return;
+    const qint64 now = qint64(counters.overrun) + counters.buf_overrun;
+    // Each overrun lost at least one byte; the driver does not say more.
+    if (now > m_overruns) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->lostLocked(now - m_overruns);
+    }
+    m_overruns = now;
 }
 
 void IoSide::readPort() {
@@ -34,10 +61,16 @@ void IoSide::readPort() {
         std::lock_guard lock(m_shared->mutex);
         if (!m_shared->gui)
             return;
-        const qint64 room = TSerialLink::kBacklogCapacity - m_shared->backlogBytes;
+        const qint64 room = m_shared->capacity - m_shared->backlogBytes;
         if (room <= 0) {
-            m_shared->readPaused = true;
-            break;
+            if (!m_dropWhenFull) {
+                // Flow control holds the device while the window catches up.
+                m_shared->readPaused = true;
+                break;
+            }
+            m_shared->lostLocked(m_port->read(available).size());
+            got = true;
+            continue;
         }
         QByteArray bytes = m_port->read(std::min(available, room));
         if (bytes.isEmpty())

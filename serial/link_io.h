@@ -30,9 +30,10 @@ inline const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 900);
 inline const QEvent::Type kWriterEvent = QEvent::Type(QEvent::User + 901);
 
 struct BacklogItem {
-    enum Kind { Data, Idle, Error };
+    enum Kind { Data, Idle, Error, Lost };
     Kind kind;
     QByteArray bytes;
+    qint64 lost = 0; // Lost: bytes
 };
 
 // Written by the writer role on the I/O thread, forwarded by the GUI side.
@@ -54,8 +55,9 @@ struct Shared {
     qint64 backlogBytes = 0;
     bool wakePending = false; // a wake is queued for the GUI side, or it is delivering
     bool readPaused = false;  // the I/O thread left bytes in the port: backlog full
-    QObject* gui = nullptr;   // null once the link stopped
-    QObject* io = nullptr;    // null once the I/O side is gone
+    qint64 capacity = TSerialLink::kBacklogCapacity;
+    QObject* gui = nullptr; // null once the link stopped
+    QObject* io = nullptr;  // null once the I/O side is gone
 
     // Caller holds the mutex.
     void wakeGui() {
@@ -70,6 +72,16 @@ struct Shared {
             return;
         backlogBytes += bytes.size();
         backlog.push_back({kind, std::move(bytes)});
+        wakeGui();
+    }
+    // Caller holds the mutex. Counts `bytes` lost at this point of the stream.
+    void lostLocked(qint64 bytes) {
+        if (!gui || bytes <= 0)
+            return;
+        if (!backlog.empty() && backlog.back().kind == BacklogItem::Lost)
+            backlog.back().lost += bytes;
+        else
+            backlog.push_back({BacklogItem::Lost, {}, bytes});
         wakeGui();
     }
     void postWriter(QEvent::Type type, quint32 value, quint64 sendId) {
@@ -103,6 +115,8 @@ public:
     void begin();
 
     void readPort();
+    // Overruns the driver counted since the last look (TIOCGICOUNT).
+    void pollOverruns();
 
     void enqueue(SendJob job);
 
@@ -171,6 +185,10 @@ private:
     quint32 m_unreported = 0;
     int m_lastQueued = 0;
     bool m_gone = false;
+    bool m_dropWhenFull = true; // no flow control: nothing holds the device up
+    QTimer m_overrunPoll;
+    bool m_haveIcount = false;
+    qint64 m_overruns = 0;
 };
 
 // Runs `f(io)` on the I/O thread, unless the I/O side is gone.

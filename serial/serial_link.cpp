@@ -26,6 +26,7 @@ struct Delivery {
     TSerialLink::ChunkHandler onChunkReceived;
     qint64 rxTotal = 0;
     qint64 txTotal = 0;
+    qint64 lostTotal = 0;
     quint64 cancelledUpTo = 0; // sends up to this id were stopped: drop their reports
     quint64 endedUpTo = 0;     // sends up to this id ended (sent or failed)
 
@@ -94,6 +95,7 @@ bool GuiSide::event(QEvent* e) {
 void GuiSide::deliverNext() {
     BacklogItem::Kind kind;
     QByteArray chunk;
+    qint64 lost = 0;
     bool resume = false;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -104,6 +106,7 @@ void GuiSide::deliverNext() {
         }
         kind = backlog.front().kind;
         if (kind != BacklogItem::Data) {
+            lost = backlog.front().lost;
             backlog.pop_front();
         } else {
             // Up to one chunk from the bytes in a row, never across a marker.
@@ -121,8 +124,8 @@ void GuiSide::deliverNext() {
                 }
             }
             m_shared->backlogBytes -= chunk.size();
-            if (m_shared->readPaused &&
-                TSerialLink::kBacklogCapacity - m_shared->backlogBytes >= kResumeRoom) {
+            if (m_shared->readPaused && m_shared->capacity - m_shared->backlogBytes >=
+                                            std::min(kResumeRoom, m_shared->capacity / 2)) {
                 m_shared->readPaused = false;
                 resume = true;
             }
@@ -140,6 +143,9 @@ void GuiSide::deliverNext() {
             return; // stopped by the handler
         m_link->rxTotal += chunk.size();
         m_link->post(WM_COM_RECEIVED, quint32(chunk.size()));
+    } else if (kind == BacklogItem::Lost) {
+        m_link->lostTotal += lost;
+        m_link->post(WM_COM_LOST, quint32(std::min<qint64>(lost, UINT32_MAX)));
     } else {
         m_link->post(kind == BacklogItem::Idle ? WM_COM_IDLE : WM_COM_ERROR, 0);
     }
@@ -177,6 +183,7 @@ SerialOpenResult TSerialLink::open(const SerialLineSettings& settings) {
     stop();
     d->delivery.rxTotal = 0;
     d->delivery.txTotal = 0;
+    d->delivery.lostTotal = 0;
     d->name = settings.name;
     d->baudRate = settings.baudRate;
 
@@ -193,6 +200,7 @@ SerialOpenResult TSerialLink::open(const SerialLineSettings& settings) {
         return result;
 
     d->shared = std::make_shared<Shared>();
+    d->shared->capacity = std::max<qint64>(settings.backlogCapacity, kChunkSize);
     d->gui = new GuiSide(&d->delivery, d->shared);
     auto* io = new IoSide(d->shared, port.release(), settings.writeTimeoutMs);
     d->thread = std::make_unique<IoThread>(d->shared, io);
@@ -264,7 +272,7 @@ void TSerialLink::stop() {
     // already on its way.
     if (d->delivery.receiver)
         for (const QEvent::Type type :
-             {WM_COM_RECEIVED, WM_COM_SENT, WM_COM_ERROR, WM_COM_SENDING, WM_COM_IDLE})
+             {WM_COM_RECEIVED, WM_COM_SENT, WM_COM_ERROR, WM_COM_SENDING, WM_COM_IDLE, WM_COM_LOST})
             QCoreApplication::removePostedEvents(d->delivery.receiver, type);
     d->gui->m_stopped = true;
     if (d->gui->m_delivering)
@@ -285,11 +293,15 @@ qint32 TSerialLink::baudRate() const {
 qint64 TSerialLink::rxTotal() const {
     return d->delivery.rxTotal;
 }
+qint64 TSerialLink::lostTotal() const {
+    return d->delivery.lostTotal;
+}
 qint64 TSerialLink::txTotal() const {
     return d->delivery.txTotal;
 }
 void TSerialLink::resetRxTotal() {
     d->delivery.rxTotal = 0;
+    d->delivery.lostTotal = 0;
 }
 void TSerialLink::resetTxTotal() {
     d->delivery.txTotal = 0;

@@ -61,6 +61,10 @@ qint64 SerialSession::rxTotal() const {
     return m_link ? m_link->rxTotal() : 0;
 }
 
+qint64 SerialSession::lostTotal() const {
+    return m_link ? m_link->lostTotal() : 0;
+}
+
 qint64 SerialSession::txTotal() const {
     return m_link ? m_link->txTotal() : 0;
 }
@@ -95,6 +99,10 @@ void SerialSession::linkEvent(QEvent::Type type, quint32 wParam) {
     } else if (type == WM_COM_SENDING) {
         emit txTotalChanged(txTotal());
         emit sendProgress(wParam);
+    } else if (type == WM_COM_LOST) {
+        if (historyOn())
+            writeHistory(kLostTag, std::to_string(wParam));
+        emit lostTotalChanged(lostTotal());
     } else if (type == WM_COM_IDLE) {
         emit lineIdle();
         m_lineIdle = true;

@@ -54,6 +54,8 @@ public:
     qint32 baudRate() const;
     qint64 rxTotal() const;
     qint64 txTotal() const;
+    // Received bytes lost since the open; each loss is also a history record.
+    qint64 lostTotal() const;
     void resetRxTotal();
     void resetTxTotal();
 
@@ -120,6 +122,8 @@ signals:
     // A send is still going; `bytes` went out since the last report.
     void sendProgress(quint32 bytes);
     void commError();
+    // Received bytes were lost (backlog full or driver overrun).
+    void lostTotalChanged(qint64 total);
     // The line has been quiet for a while (repeats while it stays so).
     void lineIdle();
     // A frame's variables were decoded into variables().

@@ -26,7 +26,9 @@ const QString kCloseCaption = QStringLiteral("关闭串口");
 const char kPortsSection[] = "Serial Ports";
 constexpr int kRememberedPorts = 10;
 
-QString rxText(qint64 n) {
+QString rxText(qint64 n, qint64 lost = 0) {
+    if (lost > 0)
+        return QStringLiteral("接收: %1 丢失: %2").arg(n).arg(lost);
     return QStringLiteral("接收: %1").arg(n);
 }
 QString txText(qint64 n) {
@@ -124,8 +126,12 @@ void SerialTerminalPage::connectSession() {
     syncReceiveOptions();
     SerialSession* s = m_session;
     connect(s, &SerialSession::memoChanged, this, &SerialTerminalPage::applyUpdate);
-    connect(s, &SerialSession::rxTotalChanged, this,
-            [this](qint64 n) { m_services.status.setStatusPanel(1, rxText(n)); });
+    connect(s, &SerialSession::rxTotalChanged, this, [this](qint64 n) {
+        m_services.status.setStatusPanel(1, rxText(n, m_session->lostTotal()));
+    });
+    connect(s, &SerialSession::lostTotalChanged, this, [this](qint64 lost) {
+        m_services.status.setStatusPanel(1, rxText(m_session->rxTotal(), lost));
+    });
     connect(s, &SerialSession::txTotalChanged, this,
             [this](qint64 n) { m_services.status.setStatusPanel(2, txText(n)); });
     connect(s, &SerialSession::sendEnded, this, &SerialTerminalPage::onSendEnded);
@@ -151,7 +157,7 @@ void SerialTerminalPage::error(const QString& text) {
 void SerialTerminalPage::showStatus(StatusPanels& status) {
     status.setStatusPanel(0, QStringLiteral("Zantrel之---串口调试器"));
     if (m_session->isOpen()) {
-        status.setStatusPanel(1, rxText(m_session->rxTotal()));
+        status.setStatusPanel(1, rxText(m_session->rxTotal(), m_session->lostTotal()));
         status.setStatusPanel(2, txText(m_session->txTotal()));
         status.setStatusPanel(3, m_session->portName() + QStringLiteral(": ") +
                                      QString::number(static_cast<quint32>(m_session->baudRate())));

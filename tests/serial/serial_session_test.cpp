@@ -9,7 +9,12 @@
 #include "tests/serial/link_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -262,6 +267,62 @@ TEST_F(SessionTest, TextWithoutLineBreaksKeepsTheMemoBounded) {
     const std::vector<std::string> records = historyRecords(dir.file("h.log"));
     ASSERT_EQ(records.size(), 200u);
     EXPECT_EQ(records.back(), "Received:  " + std::string(2048, 'x'));
+}
+
+} // namespace
+
+namespace {
+
+// Without flow control nothing holds a device up: when the window falls so
+// far behind that the backlog is full, bytes are lost. They are counted,
+// never dropped silently.
+TEST(SessionLoss, AFullBacklogCountsWhatItLoses) {
+    ensureCoreApplication();
+    PtyDevice pty;
+    QString error;
+    ASSERT_TRUE(pty.open(&error)) << error.toStdString();
+    ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+    AppState state;
+    SerialSession session(state);
+    TempDir dir;
+    QString reason;
+    ASSERT_TRUE(session.openHistory(QString::fromStdString(dir.file("h.log")), reason));
+    SerialLineSettings settings;
+    settings.name = pty.slavePath();
+    settings.baudRate = 115200;
+    settings.backlogCapacity = 64 * 1024;
+    ASSERT_TRUE(session.open(settings).ok());
+    qint64 lostShown = 0;
+    QObject context;
+    QObject::connect(&session, &SerialSession::lostTotalChanged, &context,
+                     [&](qint64 total) { lostShown = total; });
+
+    // The window is busy (no events handled here) while the device sends
+    // sixteen times what the backlog holds.
+    const QByteArray data(1 << 20, 'x');
+    qsizetype written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (written < data.size() && clock.elapsed() < kWaitTimeoutMs) {
+        pollfd p{pty.masterFd(), POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        const ssize_t n =
+            ::write(pty.masterFd(), data.constData() + written, size_t(data.size() - written));
+        if (n > 0)
+            written += n;
+    }
+    ASSERT_EQ(written, data.size());
+    EXPECT_TRUE(waitUntil([&] { return session.rxTotal() + session.lostTotal() == written; }));
+    EXPECT_GT(session.lostTotal(), 0);
+    EXPECT_EQ(lostShown, session.lostTotal());
+    session.close();
+    session.closeHistory();
+    qint64 logged = 0;
+    for (const std::string& record : historyRecords(dir.file("h.log")))
+        if (record.starts_with("Lost:  "))
+            logged += std::stoll(record.substr(7));
+    EXPECT_EQ(logged, lostShown);
+    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
 }
 
 } // namespace
