@@ -35,6 +35,8 @@ public:
     explicit ReceivedView(const QString& initialText = {});
 
     void setMaxLines(int32_t maxLines) { m_maxLines = maxLines; }
+    // Text blocks are decoded with the converter of this name from now on.
+    void setEncoding(const char* converterName) { m_decoder = QStringDecoder(converterName); }
     int32_t maxLines() const { return m_maxLines; }
 
     // The memo was emptied.

@@ -115,13 +115,13 @@ bool SerialSession::sendText(const QString& memoText, bool hex) {
     if (memoText.isEmpty() || !m_link || sendBusy())
         return false;
     m_fileSend = false;
-    const QByteArray bytes = sendBytes(memoText);
+    const QByteArray bytes = sendBytes(memoText, m_encoding);
     if (hex)
         m_link->sendHex(bytes);
     else
         m_link->sendText(bytes);
     if (historyOn())
-        for (const std::string& line : sendLines(memoText))
+        for (const std::string& line : sendLines(memoText, m_encoding))
             writeHistory(kSendTag, line);
     return true;
 }
@@ -134,6 +134,11 @@ SerialSendResult SerialSession::sendFile(const QString& path) {
     if (result.ok() && historyOn())
         writeHistory(kSendFileTag, path.toStdString());
     return result;
+}
+
+void SerialSession::setEncoding(TextEncoding encoding) {
+    m_encoding = encoding;
+    m_view.setEncoding(converterName(encoding));
 }
 
 void SerialSession::stopSend() {

@@ -6,6 +6,7 @@
 #include "serial/history_file.h"
 #include "serial/plot_samples.h"
 #include "serial/received_view.h"
+#include "serial/send_text.h"
 #include "serial/serial_link.h"
 #include "serial/variable_line.h"
 
@@ -72,13 +73,20 @@ public:
     SerialSendResult sendFile(const QString& path);
     void stopSend();
 
+    // How text is sent and shown.
+    void setEncoding(TextEncoding encoding);
+    TextEncoding encoding() const { return m_encoding; }
+
     // ---- receiving
     ReceiveOptions& options() { return m_options; }
     const ReceiveOptions& options() const { return m_options; }
     void setMaxLines(int32_t lines) { m_view.setMaxLines(lines); }
     int32_t maxLines() const { return m_view.maxLines(); }
     // The memo shows `text` and nothing else.
-    void memoReset(const QString& text) { m_view = ReceivedView(text); }
+    void memoReset(const QString& text) {
+        m_view = ReceivedView(text);
+        m_view.setEncoding(converterName(m_encoding));
+    }
     // The memo was emptied by its view.
     void memoCleared() { m_view.clear(); }
     // One received chunk through the whole pipeline, as the link hands it over.
@@ -144,6 +152,7 @@ private:
     std::unique_ptr<TSerialLink> m_link;
     ReceiveOptions m_options;
     ReceivedView m_view;
+    TextEncoding m_encoding = TextEncoding::Utf8;
     HistoryFile m_history;
     bool m_lineIdle = false;
     bool m_fileSend = false; // the send on its way is a file's

@@ -134,7 +134,12 @@ void SerialTerminalPage::createSendControls() {
     pbFileSend->setRange(0, 100);
     pbFileSend->setValue(0);
     pbFileSend->setTextVisible(false);
-    lFileSend = make<QLabel>(gbCOM, "lFileSend", QRect(8, 416, 484, 18));
+    lFileSend = make<QLabel>(gbCOM, "lFileSend", QRect(8, 416, 360, 18));
+    label(gbCOM, QStringLiteral("编码:"), QRect(372, 414, 34, 22));
+    cbEncoding = make<QComboBox>(gbCOM, "cbEncoding", QRect(406, 414, 86, 22));
+    for (const QString& name : textEncodingNames())
+        cbEncoding->addItem(name);
+    cbEncoding->setToolTip(QStringLiteral("发送和显示文本所用的字符编码"));
 
     rbManualSend = make<QRadioButton>(gbCOM, "rbManualSend", QStringLiteral("手动发送"),
                                       QRect(8, 437, 84, 22));

@@ -24,6 +24,8 @@ namespace {
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kCloseCaption = QStringLiteral("关闭串口");
 const char kPortsSection[] = "Serial Ports";
+const char kTerminalSection[] = "Serial Terminal";
+const char kEncodingKey[] = "Encoding";
 constexpr int kRememberedPorts = 10;
 
 QString rxText(qint64 n, qint64 lost = 0) {
@@ -108,6 +110,7 @@ void SerialTerminalPage::connectControls() {
     connect(edWRTimeout, &QLineEdit::editingFinished, this, &SerialTerminalPage::edWRTimeoutExit);
     connect(edRDDispMax, &QLineEdit::editingFinished, this, &SerialTerminalPage::edRDDispMaxExit);
     connect(cbAutoSave, &QCheckBox::clicked, this, &SerialTerminalPage::cbAutoSaveClick);
+    connect(cbEncoding, &QComboBox::activated, this, &SerialTerminalPage::cbEncodingChange);
     for (QCheckBox* box : {cbStopFresh, cbRcvBinary, cbInterClear, cbInteractive, cbMaster})
         connect(box, &QCheckBox::toggled, this, &SerialTerminalPage::syncReceiveOptions);
     connectAnalysisControls();
@@ -181,6 +184,12 @@ void SerialTerminalPage::restoreFromSettings() {
         if (!path.isEmpty() && !m_rememberedPorts.contains(path))
             m_rememberedPorts << path;
     }
+    const std::string encoding =
+        m_services.settings().readString(kTerminalSection, kEncodingKey, "UTF-8");
+    const TextEncoding chosen =
+        textEncodingNamed(QString::fromStdString(encoding)).value_or(TextEncoding::Utf8);
+    cbEncoding->setCurrentIndex(static_cast<int>(chosen));
+    m_session->setEncoding(chosen);
     const QString current = COMList->currentText();
     refreshPortList();
     if (current.isEmpty() && COMList->count() > 0)
@@ -504,6 +513,17 @@ void SerialTerminalPage::edWRTimeoutExit() {
 void SerialTerminalPage::edRDDispMaxExit() {
     if (const auto lines = numberEditExit(edRDDispMax, 10, QStringLiteral("请填入正确的行数")))
         m_session->setMaxLines(*lines);
+}
+
+void SerialTerminalPage::cbEncodingChange() {
+    const auto encoding = textEncodingNamed(cbEncoding->currentText());
+    if (!encoding)
+        return;
+    m_session->setEncoding(*encoding);
+    runHandler(m_services.dialogs, [&] {
+        m_services.settings().writeString(kTerminalSection, kEncodingKey,
+                                          cbEncoding->currentText().toStdString());
+    });
 }
 
 // ---- history file ------------------------------------------------------------

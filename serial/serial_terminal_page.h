@@ -86,6 +86,8 @@ public:
     QPushButton* btnSendFile = nullptr;
     QProgressBar* pbFileSend = nullptr;
     QLabel* lFileSend = nullptr;
+    // Character encoding of sent and shown text, kept in the settings file.
+    QComboBox* cbEncoding = nullptr;
     QRadioButton* rbManualSend = nullptr;
     QRadioButton* rbTimedSend = nullptr;
     QLineEdit* edTimer = nullptr;
@@ -153,6 +155,7 @@ public:
     void edWRTimeoutExit();
     void edRDDispMaxExit();
     void cbAutoSaveClick();
+    void cbEncodingChange();
 
     void rbDataNormalClick();
     void rbMultiVarsClick();

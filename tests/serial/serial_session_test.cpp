@@ -326,3 +326,67 @@ TEST(SessionLoss, AFullBacklogCountsWhatItLoses) {
 }
 
 } // namespace
+
+namespace {
+
+// A device that speaks GB18030 (or Latin-1) is read and written in it once
+// the encoding is chosen; UTF-8 stays the default.
+TEST(SessionEncoding, TextIsSentAndShownInTheChosenEncoding) {
+    ensureCoreApplication();
+    PtyDevice pty;
+    QString error;
+    ASSERT_TRUE(pty.open(&error)) << error.toStdString();
+    ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+    AppState state;
+    SerialSession session(state);
+    SerialLineSettings settings;
+    settings.name = pty.slavePath();
+    ASSERT_TRUE(session.open(settings).ok());
+    MemoModel memo;
+    QObject context;
+    QObject::connect(&session, &SerialSession::memoChanged, &context,
+                     [&](const ReceivedUpdate& u) { memo.apply(u); });
+    session.options().clearOnSend = false;
+
+    struct Case {
+        TextEncoding encoding;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {TextEncoding::Utf8, QStringLiteral("温度"), QByteArray("\xE6\xB8\xA9\xE5\xBA\xA6")},
+        {TextEncoding::Gb18030, QStringLiteral("温度"), QByteArray("\xCE\xC2\xB6\xC8")},
+        {TextEncoding::Latin1, QStringLiteral("25°C"),
+         QByteArray("25\xB0"
+                    "C")},
+    };
+    EXPECT_EQ(session.encoding(), TextEncoding::Utf8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(textEncodingName(c.encoding).toStdString());
+        session.setEncoding(c.encoding);
+        ASSERT_TRUE(session.sendText(c.text, false));
+        QByteArray got;
+        EXPECT_TRUE(waitUntil([&] {
+            char buffer[64];
+            const ssize_t n = ::read(pty.masterFd(), buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+            return got.size() >= c.bytes.size() && !session.sendBusy();
+        }));
+        EXPECT_EQ(got, c.bytes);
+
+        memo.text.clear();
+        session.memoCleared();
+        // Split inside a character: the decoder keeps the first part.
+        const qint64 before = session.rxTotal();
+        ASSERT_EQ(::write(pty.masterFd(), c.bytes.constData(), 3), 3);
+        EXPECT_TRUE(waitUntil([&] { return session.rxTotal() >= before + 3; }));
+        ASSERT_EQ(::write(pty.masterFd(), c.bytes.constData() + 3, size_t(c.bytes.size() - 3)),
+                  c.bytes.size() - 3);
+        EXPECT_TRUE(waitUntil([&] { return memo.text == c.text; })) << memo.text.toStdString();
+    }
+    session.close();
+    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
+}
+
+} // namespace

@@ -600,6 +600,23 @@ TEST_F(SerialTerminalPageTest, ClosingWithThePortOpenAsks) {
     EXPECT_FALSE(page->historyOn());
 }
 
+TEST_F(SerialTerminalPageTest, EncodingIsChosenOnThePageAndKeptInTheSettings) {
+    EXPECT_EQ(page->cbEncoding->currentText(), "UTF-8");
+    page->cbEncoding->setCurrentIndex(page->cbEncoding->findText("GB18030"));
+    emit page->cbEncoding->activated(page->cbEncoding->currentIndex());
+    EXPECT_EQ(page->session().encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(IniFile(state.settingsPath).readString("Serial Terminal", "Encoding"), "GB18030");
+
+    openPort();
+    page->mDataSend->setPlainText(QStringLiteral("温度"));
+    page->btnSend->click();
+    EXPECT_EQ(pty.read(4), "\xCE\xC2\xB6\xC8");
+
+    makePage(ports); // restores from the settings file
+    EXPECT_EQ(page->cbEncoding->currentText(), "GB18030");
+    EXPECT_EQ(page->session().encoding(), TextEncoding::Gb18030);
+}
+
 TEST_F(SerialTerminalPageTest, PortListKeepsTheChoiceAndOffersUsedPaths) {
     ports.ports = {{"/dev/ttyS9", "ttyS9"}, {pty.path().toStdString(), "pty"}};
     page->COMList->setEditText(pty.path());
