@@ -28,6 +28,14 @@ inline constexpr int kCloseDrainMs = 400;
 
 inline const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 900);
 inline const QEvent::Type kWriterEvent = QEvent::Type(QEvent::User + 901);
+inline const QEvent::Type kOpenedEvent = QEvent::Type(QEvent::User + 902);
+
+// The result of opening the port on the I/O thread, for the GUI side.
+class OpenedNote : public QEvent {
+public:
+    explicit OpenedNote(SerialOpenResult r) : QEvent(kOpenedEvent), result(std::move(r)) {}
+    SerialOpenResult result;
+};
 
 struct BacklogItem {
     enum Kind { Data, Idle, Error, Lost };
@@ -202,6 +210,8 @@ template <typename F> void toIo(Shared& shared, F f) {
 class IoThread : public QThread {
 public:
     IoThread(std::shared_ptr<Shared> shared, IoSide* io) : m_shared(std::move(shared)), m_io(io) {}
+    // The I/O side made on the thread itself (the port opened there).
+    void setIo(IoSide* io) { m_io = io; }
 
 protected:
     void run() override {

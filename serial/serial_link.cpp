@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QPointer>
 
+#include <QThread>
+
 #include <algorithm>
+#include <functional>
 
 using namespace link_io;
 
@@ -29,6 +32,7 @@ struct Delivery {
     qint64 lostTotal = 0;
     quint64 cancelledUpTo = 0; // sends up to this id were stopped: drop their reports
     quint64 endedUpTo = 0;     // sends up to this id ended (sent or failed)
+    std::function<void(const SerialOpenResult&)> onOpened;
 
     void post(QEvent::Type type, quint32 value) {
         if (receiver)
@@ -63,6 +67,7 @@ struct TSerialLink::Impl {
     QString name;
     qint32 baudRate = 0;
     bool open = false;
+    bool opening = false;
     std::shared_ptr<Shared> shared;
     GuiSide* gui = nullptr;
     std::unique_ptr<IoThread> thread;
@@ -82,6 +87,11 @@ bool GuiSide::event(QEvent* e) {
     if (e->type() == kWakeEvent) {
         if (!m_stopped)
             deliverNext();
+        return true;
+    }
+    if (e->type() == kOpenedEvent) {
+        if (!m_stopped && m_link->onOpened)
+            m_link->onOpened(static_cast<const OpenedNote&>(*e).result);
         return true;
     }
     if (e->type() == kWriterEvent) {
@@ -214,8 +224,85 @@ SerialOpenResult TSerialLink::open(const SerialLineSettings& settings) {
     return result;
 }
 
+void TSerialLink::openAsync(const SerialLineSettings& settings, OpenHandler done) {
+    stop();
+    d->delivery.rxTotal = 0;
+    d->delivery.txTotal = 0;
+    d->delivery.lostTotal = 0;
+    d->name = settings.name;
+    d->baudRate = settings.baudRate;
+    d->shared = std::make_shared<Shared>();
+    d->shared->capacity = std::max<qint64>(settings.backlogCapacity, kChunkSize);
+    d->gui = new GuiSide(&d->delivery, d->shared);
+    d->shared->gui = d->gui;
+    d->thread = std::make_unique<IoThread>(d->shared, nullptr);
+    d->opening = true;
+    d->delivery.onOpened = [this, done = std::move(done)](const SerialOpenResult& result) {
+        d->opening = false;
+        if (result.ok()) {
+            d->open = true;
+        } else {
+            // The thread has ended by itself; the GUI side is in its own
+            // event handler here.
+            d->gui->m_stopped = true;
+            d->gui->deleteLater();
+            d->gui = nullptr;
+            d->shared.reset();
+            retire(std::move(d->thread));
+        }
+        if (done)
+            done(result);
+    };
+
+    auto* starter = new QObject;
+    starter->moveToThread(d->thread.get());
+    IoThread* thread = d->thread.get();
+    std::shared_ptr<Shared> shared = d->shared;
+    QMetaObject::invokeMethod(
+        starter,
+        [starter, thread, shared, settings] {
+            std::unique_ptr<QSerialPort> port;
+            SerialOpenResult result = openSerialPort(settings, port);
+            // A link stopped a moment ago may still hold the port (closing
+            // and opening again at once): it lets go within a second.
+            for (int i = 0;
+                 i < 50 && result.failure == SerialOpenResult::Failure::Open && !waitForRetired(0);
+                 ++i) {
+                QThread::msleep(20);
+                result = openSerialPort(settings, port);
+            }
+            if (result.ok()) {
+                auto* io = new IoSide(shared, port.release(), settings.writeTimeoutMs);
+                thread->setIo(io);
+                bool stopped = false;
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->io = io;
+                    stopped = shared->gui == nullptr;
+                }
+                io->begin();
+                if (stopped)
+                    io->shutdown();
+            } else {
+                thread->quit();
+            }
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->gui)
+                    QCoreApplication::postEvent(shared->gui, new OpenedNote(result));
+            }
+            starter->deleteLater();
+        },
+        Qt::QueuedConnection);
+    d->thread->start();
+}
+
 bool TSerialLink::isOpen() const {
     return d->open;
+}
+
+bool TSerialLink::isOpening() const {
+    return d->opening;
 }
 
 void TSerialLink::sendText(const QByteArray& bytes) {
@@ -257,9 +344,10 @@ void TSerialLink::stopSend() {
 }
 
 void TSerialLink::stop() {
-    if (!d->open)
+    if (!d->open && !d->opening)
         return;
     d->open = false;
+    d->opening = false;
     d->delivery.cancelledUpTo = d->lastSendId;
     {
         std::lock_guard lock(d->shared->mutex);

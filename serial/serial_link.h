@@ -138,6 +138,12 @@ public:
     // an open link stops it first; a port that a link stopped a moment ago
     // still holds is waited for (under a second).
     SerialOpenResult open(const SerialLineSettings& settings);
+    using OpenHandler = std::function<void(const SerialOpenResult& result)>;
+    // The same open on the link's own thread: returns at once, and `done`
+    // runs on this thread with the result (never after stop()). Until then
+    // the link is opening; a failed open leaves it closed.
+    void openAsync(const SerialLineSettings& settings, OpenHandler done);
+    bool isOpening() const;
     // True from a successful open until stop(); stays true after an error
     // such as unplugging (the page closes it).
     bool isOpen() const;

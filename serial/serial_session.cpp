@@ -42,6 +42,25 @@ SerialOpenResult SerialSession::open(const SerialLineSettings& settings) {
     return result;
 }
 
+void SerialSession::openAsync(const SerialLineSettings& settings) {
+    close();
+    m_link =
+        std::make_unique<TSerialLink>(this, [this](const QByteArray& chunk) { receive(chunk); });
+    m_link->openAsync(settings, [this](const SerialOpenResult& result) {
+        if (!result.ok()) {
+            // The link is inside its own callback: let it go afterwards.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_link && !m_link->isOpen() && !m_link->isOpening())
+                        m_link.reset();
+                },
+                Qt::QueuedConnection);
+        }
+        emit opened(result);
+    });
+}
+
 void SerialSession::close() {
     if (!m_link)
         return;

@@ -44,13 +44,17 @@ public:
     ~SerialSession() override;
 
     // ---- the link
-    // Opens the port; on failure the session stays closed.
+    // Opens the port and waits for it; on failure the session stays closed.
     SerialOpenResult open(const SerialLineSettings& settings);
+    // Opens the port on the link's thread and returns at once; opened()
+    // tells the result. On failure the session is closed again.
+    void openAsync(const SerialLineSettings& settings);
     // Stops the link (without waiting for its thread); safe when closed.
     void close();
-    bool isOpen() const { return m_link != nullptr; }
+    bool isOpen() const { return m_link && m_link->isOpen(); }
+    bool isOpening() const { return m_link && m_link->isOpening(); }
     // The open link, null while closed.
-    TSerialLink* link() const { return m_link.get(); }
+    TSerialLink* link() const { return isOpen() ? m_link.get() : nullptr; }
     QString portName() const;
     qint32 baudRate() const;
     qint64 rxTotal() const;
@@ -120,6 +124,8 @@ public:
     std::optional<size_t> answerOnIdle(const std::vector<SlaveAnswerRow>& rows, bool binarySending);
 
 signals:
+    // The result of openAsync().
+    void opened(const SerialOpenResult& result);
     // What a received block did to the memo.
     void memoChanged(const ReceivedUpdate& update);
     void rxTotalChanged(qint64 total);

@@ -137,6 +137,7 @@ void SerialTerminalPage::connectSession() {
     });
     connect(s, &SerialSession::txTotalChanged, this,
             [this](qint64 n) { m_services.status.setStatusPanel(2, txText(n)); });
+    connect(s, &SerialSession::opened, this, &SerialTerminalPage::onOpened);
     connect(s, &SerialSession::sendEnded, this, &SerialTerminalPage::onSendEnded);
     connect(s, &SerialSession::sendProgress, this,
             [this](quint32 bytes) { fileProgress(bytes, false); });
@@ -237,7 +238,8 @@ void SerialTerminalPage::refreshPortList() {
 }
 
 void SerialTerminalPage::clockTick() {
-    if (COMList->isEnabled() && !COMList->view()->isVisible())
+    // The list is rebuilt only when devices may have come or gone.
+    if (COMList->isEnabled() && !COMList->view()->isVisible() && deviceWatch.changed())
         refreshPortList();
 }
 
@@ -251,7 +253,7 @@ bool SerialTerminalPage::closeQuery() {
 
 void SerialTerminalPage::closeDown() {
     Timer2->stop();
-    if (m_session->isOpen())
+    if (m_session->isOpen() || m_session->isOpening())
         stopLink();
     m_session->closeHistory();
 }
@@ -267,6 +269,8 @@ void SerialTerminalPage::stopLink() {
 }
 
 void SerialTerminalPage::btnOpenPortClick() {
+    if (m_session->isOpening())
+        return;
     if (portOpen() || m_session->isOpen()) {
         stopLink();
         for (QWidget* w : {static_cast<QWidget*>(COMList), static_cast<QWidget*>(cbBaudRate),
@@ -294,26 +298,32 @@ void SerialTerminalPage::btnOpenPortClick() {
         settings.stopBitsIndex = cbStopBits->currentIndex();
         settings.readTimeoutMs = textToInt(edRDTimeout->text().toStdString());
         settings.writeTimeoutMs = textToInt(edWRTimeout->text().toStdString());
-
-        const SerialOpenResult opened = m_session->open(settings);
-        if (!opened.ok()) {
-            QString text = opened.message;
-            if (!opened.reason.isEmpty())
-                text += QStringLiteral("\n") + name + QStringLiteral(": ") + opened.reason;
-            error(text);
-            return;
-        }
-        for (QWidget* w : {static_cast<QWidget*>(COMList), static_cast<QWidget*>(cbBaudRate),
-                           static_cast<QWidget*>(cbDataBits), static_cast<QWidget*>(cbStopBits),
-                           static_cast<QWidget*>(cbVerify)})
-            w->setEnabled(false);
-        btnSend->setEnabled(true);
-        btnSendFile->setEnabled(true);
-        setCounterPanels();
-        btnOpenPort->setText(kCloseCaption);
-        m_services.state.portOpen = true;
-        rememberPort(name);
+        // The port opens on the link's thread; onOpened() shows the result.
+        btnOpenPort->setEnabled(false);
+        m_session->openAsync(settings);
     });
+}
+
+void SerialTerminalPage::onOpened(const SerialOpenResult& opened) {
+    btnOpenPort->setEnabled(true);
+    const QString name = m_session->portName();
+    if (!opened.ok()) {
+        QString text = opened.message;
+        if (!opened.reason.isEmpty())
+            text += QStringLiteral("\n") + name + QStringLiteral(": ") + opened.reason;
+        error(text);
+        return;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(COMList), static_cast<QWidget*>(cbBaudRate),
+                       static_cast<QWidget*>(cbDataBits), static_cast<QWidget*>(cbStopBits),
+                       static_cast<QWidget*>(cbVerify)})
+        w->setEnabled(false);
+    btnSend->setEnabled(true);
+    btnSendFile->setEnabled(true);
+    setCounterPanels();
+    btnOpenPort->setText(kCloseCaption);
+    m_services.state.portOpen = true;
+    rememberPort(name);
 }
 
 // ---- sending ---------------------------------------------------------------

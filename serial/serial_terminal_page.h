@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tool_page.h"
+#include "serial/device_watch.h"
 #include "serial/serial_session.h"
 #include "serial/variable_scheme.h"
 
@@ -182,6 +183,8 @@ public:
     void sendData();
 
     SerialSession& session() { return *m_session; }
+    // What the clock looks at before it rebuilds the port list.
+    DeviceWatch deviceWatch;
     bool timedSendRunning() const { return m_timedSendRunning; }
     bool historyOn() const { return m_session->historyOn(); }
     int32_t rxMaxLines() const { return m_session->maxLines(); }
@@ -231,6 +234,7 @@ private:
     std::optional<int> firstSelectedVariable() const;
     bool editVariable(EditedVariable& record);
     void onSendEnded(quint32 bytes, bool fileSend);
+    void onOpened(const SerialOpenResult& result);
     void stopLink();
     void setSending(bool sending);
     void setCounterPanels();

@@ -80,6 +80,8 @@ protected:
     void openPort() {
         page->COMList->setEditText(pty.slavePath());
         page->btnOpenPort->click();
+        // The port opens on the link's thread; the page shows it when done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().isOpening(); }, kWaitTimeoutMs));
         ASSERT_TRUE(page->portOpen())
             << (dialogs.shown().empty() ? std::string()
                                         : dialogs.shown().back().text.toStdString());

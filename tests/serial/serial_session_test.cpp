@@ -390,3 +390,61 @@ TEST(SessionEncoding, TextIsSentAndShownInTheChosenEncoding) {
 }
 
 } // namespace
+
+namespace {
+
+// Opening waits for nothing on this thread: the result comes as a signal.
+TEST(SessionOpen, OpensOnTheLinkThreadAndTellsTheResult) {
+    ensureCoreApplication();
+    PtyDevice pty;
+    QString error;
+    ASSERT_TRUE(pty.open(&error)) << error.toStdString();
+    AppState state;
+    SerialSession session(state);
+    std::vector<SerialOpenResult> results;
+    QObject context;
+    QObject::connect(&session, &SerialSession::opened, &context,
+                     [&](const SerialOpenResult& r) { results.push_back(r); });
+
+    TempDir dir;
+    struct Case {
+        QString path;
+        bool ok;
+    };
+    const Case cases[] = {{pty.slavePath(), true},
+                          {QString::fromStdString(dir.file("no-such-tty")), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        results.clear();
+        SerialLineSettings settings;
+        settings.name = c.path;
+        session.openAsync(settings);
+        EXPECT_TRUE(session.isOpening());
+        EXPECT_FALSE(session.isOpen());
+        EXPECT_TRUE(results.empty());
+        ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
+        EXPECT_EQ(results[0].ok(), c.ok);
+        EXPECT_TRUE(waitUntil([&] { return !session.isOpening(); }));
+        EXPECT_EQ(session.isOpen(), c.ok);
+        EXPECT_EQ(session.link() != nullptr, c.ok);
+    }
+
+    // Closed while it opens: no result comes, and the thread ends.
+    results.clear();
+    SerialLineSettings settings;
+    settings.name = pty.slavePath();
+    session.openAsync(settings);
+    session.close();
+    EXPECT_FALSE(session.isOpening());
+    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(results.empty());
+    // And the port is free again.
+    session.openAsync(settings);
+    ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
+    EXPECT_TRUE(results[0].ok()) << results[0].reason.toStdString();
+    session.close();
+    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
+}
+
+} // namespace

@@ -14,8 +14,11 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,7 +97,11 @@ private:
 
 class FixedPorts : public PortEnumerator {
 public:
-    std::vector<PortInfo> serialPorts() const override { return ports; }
+    std::vector<PortInfo> serialPorts() const override {
+        ++calls;
+        return ports;
+    }
+    mutable int calls = 0;
     std::vector<PortInfo> parallelPorts() const override { return {}; }
     std::vector<PortInfo> ports;
 };
@@ -116,6 +123,8 @@ protected:
     void openPort() {
         page->COMList->setEditText(pty.path());
         page->btnOpenPort->click();
+        // The port opens on the link's thread; the page shows it when done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().isOpening(); }, kWaitTimeoutMs));
         ASSERT_TRUE(page->portOpen())
             << (dialogs.shown().empty() ? std::string()
                                         : dialogs.shown().back().text.toStdString());
@@ -253,6 +262,11 @@ TEST_F(SerialTerminalPageTest, OpenFailures) {
 
     page->COMList->setEditText(QString::fromStdString(dir.file("no-such-tty")));
     page->btnOpenPort->click();
+    // Nothing waits for the port on the click: the answer comes later.
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(page->btnOpenPort->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown().empty(); }, kWaitTimeoutMs));
+    EXPECT_TRUE(page->btnOpenPort->isEnabled());
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("打开串口时出错!"));
     EXPECT_TRUE(dialogs.shown()[0].text.contains("no-such-tty"));
@@ -634,6 +648,30 @@ TEST_F(SerialTerminalPageTest, PortListKeepsTheChoiceAndOffersUsedPaths) {
     page->COMList->setEditText("/dev/ttyS9");
     page->clockTick();
     EXPECT_EQ(page->COMList->currentText(), "/dev/ttyS9");
+}
+
+// Enumerating the ports is not for every clock tick: the list is rebuilt
+// when the device folders change.
+TEST_F(SerialTerminalPageTest, PortListIsRebuiltOnlyWhenDevicesChange) {
+    TempDir devices;
+    const QByteArray folder = QFile::encodeName(QString::fromStdString(devices.path()));
+    // An old time, so that the next change shows whatever the clock's grain.
+    const timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.constData(), old, 0), 0);
+    page->deviceWatch = DeviceWatch({QString::fromStdString(devices.path())});
+    page->clockTick();
+    const int before = ports.calls;
+    for (int i = 0; i < 5; ++i)
+        page->clockTick();
+    EXPECT_EQ(ports.calls, before);
+
+    ports.ports.push_back({"/dev/ttyUSB7", "usb"});
+    writeFileBytes(devices.file("ttyUSB7"), "");
+    page->clockTick();
+    EXPECT_EQ(ports.calls, before + 1);
+    EXPECT_GE(page->COMList->findText("/dev/ttyUSB7"), 0);
+    page->clockTick();
+    EXPECT_EQ(ports.calls, before + 1);
 }
 
 } // namespace
