@@ -1,5 +1,6 @@
 #include "serial/device_watch.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -24,4 +25,23 @@ bool DeviceWatch::changed() {
     m_first = false;
     m_stamps = std::move(stamps);
     return changed;
+}
+
+// Paths a user may type for a port: terminals, Bluetooth serial links and
+// the stable names of USB adapters.
+QStringList typableDevicePaths() {
+    QStringList paths;
+    const QDir dev(QStringLiteral("/dev"));
+    for (const QString& name : dev.entryList({QStringLiteral("tty*"), QStringLiteral("rfcomm*")},
+                                             QDir::System | QDir::Files, QDir::Name))
+        paths << dev.filePath(name);
+    const QDir pts(QStringLiteral("/dev/pts"));
+    for (const QString& name : pts.entryList(QDir::System | QDir::Files, QDir::Name))
+        if (name != QLatin1String("ptmx"))
+            paths << pts.filePath(name);
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    for (const QString& name :
+         byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        paths << byId.filePath(name);
+    return paths;
 }

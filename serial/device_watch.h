@@ -25,3 +25,7 @@ private:
     std::vector<int64_t> m_stamps; // per folder; -1 while it does not exist
     bool m_first = true;
 };
+
+// Paths a user may type for a port: terminals, Bluetooth serial links and
+// the stable names of USB adapters.
+QStringList typableDevicePaths();

@@ -24,9 +24,15 @@ void IoSide::begin() {
     connect(&m_report, &QTimer::timeout, this, [this] { reportProgress(); });
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, [this] { checkStall(); });
+    using FullBacklog = SerialLineSettings::FullBacklog;
     termios t{};
-    if (::tcgetattr(int(m_port->handle()), &t) == 0)
-        m_dropWhenFull = !(t.c_cflag & CRTSCTS) && !(t.c_iflag & IXOFF);
+    const bool flowControl = ::tcgetattr(int(m_port->handle()), &t) == 0 &&
+                             ((t.c_cflag & CRTSCTS) || (t.c_iflag & IXOFF));
+    serial_struct line{};
+    const bool uart =
+        ::ioctl(int(m_port->handle()), TIOCGSERIAL, &line) == 0 && line.type != PORT_UNKNOWN;
+    m_dropWhenFull = m_shared->fullBacklog == FullBacklog::Drop ||
+                     (m_shared->fullBacklog == FullBacklog::Auto && uart && !flowControl);
     serial_icounter_struct counters{};
     m_haveIcount = ::ioctl(int(m_port->handle()), TIOCGICOUNT, &counters) == 0;
     if (m_haveIcount) {
@@ -64,7 +70,7 @@ void IoSide::readPort() {
         const qint64 room = m_shared->capacity - m_shared->backlogBytes;
         if (room <= 0) {
             if (!m_dropWhenFull) {
-                // Flow control holds the device while the window catches up.
+                // The device is held up while the window catches up.
                 m_shared->readPaused = true;
                 break;
             }

@@ -64,6 +64,7 @@ struct Shared {
     bool wakePending = false; // a wake is queued for the GUI side, or it is delivering
     bool readPaused = false;  // the I/O thread left bytes in the port: backlog full
     qint64 capacity = TSerialLink::kBacklogCapacity;
+    SerialLineSettings::FullBacklog fullBacklog = SerialLineSettings::FullBacklog::Auto;
     QObject* gui = nullptr; // null once the link stopped
     QObject* io = nullptr;  // null once the I/O side is gone
 
@@ -193,7 +194,7 @@ private:
     quint32 m_unreported = 0;
     int m_lastQueued = 0;
     bool m_gone = false;
-    bool m_dropWhenFull = true; // no flow control: nothing holds the device up
+    bool m_dropWhenFull = false; // reading on drops bytes: holding would not help
     QTimer m_overrunPoll;
     bool m_haveIcount = false;
     qint64 m_overruns = 0;

@@ -211,6 +211,7 @@ SerialOpenResult TSerialLink::open(const SerialLineSettings& settings) {
 
     d->shared = std::make_shared<Shared>();
     d->shared->capacity = std::max<qint64>(settings.backlogCapacity, kChunkSize);
+    d->shared->fullBacklog = settings.fullBacklog;
     d->gui = new GuiSide(&d->delivery, d->shared);
     auto* io = new IoSide(d->shared, port.release(), settings.writeTimeoutMs);
     d->thread = std::make_unique<IoThread>(d->shared, io);
@@ -233,6 +234,7 @@ void TSerialLink::openAsync(const SerialLineSettings& settings, OpenHandler done
     d->baudRate = settings.baudRate;
     d->shared = std::make_shared<Shared>();
     d->shared->capacity = std::max<qint64>(settings.backlogCapacity, kChunkSize);
+    d->shared->fullBacklog = settings.fullBacklog;
     d->gui = new GuiSide(&d->delivery, d->shared);
     d->shared->gui = d->gui;
     d->thread = std::make_unique<IoThread>(d->shared, nullptr);

@@ -55,6 +55,14 @@ struct SerialLineSettings {
     // Received bytes the link holds for the window at most (tests make it
     // small to see what happens when it is full).
     qint64 backlogCapacity = kDefaultBacklogCapacity;
+    // What a full backlog does. Hold: stop reading, so the driver holds the
+    // device up (a pseudo-terminal or USB CDC device waits, flow control
+    // stops the sender) or, on a plain UART, drops bytes itself. Drop: read
+    // on and drop what does not fit, counted. Auto: Drop on a UART without
+    // flow control, where holding would only move the loss into the driver,
+    // Hold everywhere else.
+    enum class FullBacklog { Auto, Hold, Drop };
+    FullBacklog fullBacklog = FullBacklog::Auto;
     // Write time-out, ms: the longest a pending write may go without any of
     // its bytes moving on (into the driver, or out of the driver's queue onto
     // the line). Then the send fails with WM_COM_ERROR and ends; bytes are
@@ -95,12 +103,13 @@ bool hexTextToBytes(QByteArray& data);
 // then posts WM_COM_RECEIVED with the chunk's length. WM_COM_IDLE and the
 // reader's WM_COM_ERROR are queued behind the bytes that came before them.
 //
-// A full backlog stops reading the port only when the port has flow control
-// (RTS/CTS or XON/XOFF), which then holds the device up. Without it nothing
-// can: a UART keeps receiving and its driver drops what does not fit, so the
-// link reads on and drops the bytes itself, counted. Overruns the driver
-// reports (TIOCGICOUNT, where it has the counters) are counted too. Every
-// loss reaches the receiver as WM_COM_LOST, in order with the bytes.
+// A full backlog stops reading the port where that holds the device up (flow
+// control, a pseudo-terminal, a USB CDC device). A plain UART without flow
+// control keeps receiving and its driver would drop what does not fit,
+// unseen, so there the link reads on and drops the bytes itself, counted
+// (see SerialLineSettings::fullBacklog). Overruns the driver reports
+// (TIOCGICOUNT, where it has the counters) are counted too. Every loss
+// reaches the receiver as WM_COM_LOST, in order with the bytes.
 //
 // Sends run on the I/O thread one after another in the order asked; each
 // ends with one WM_COM_SENT (or WM_COM_ERROR on failure, or nothing when

@@ -9,12 +9,9 @@
 #include "serial/send_text.h"
 #include "serial/serial_link.h"
 
-#include <QCompleter>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStringListModel>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -23,10 +20,8 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kCloseCaption = QStringLiteral("关闭串口");
-const char kPortsSection[] = "Serial Ports";
 const char kTerminalSection[] = "Serial Terminal";
 const char kEncodingKey[] = "Encoding";
-constexpr int kRememberedPorts = 10;
 
 QString rxText(qint64 n, qint64 lost = 0) {
     if (lost > 0)
@@ -35,25 +30,6 @@ QString rxText(qint64 n, qint64 lost = 0) {
 }
 QString txText(qint64 n) {
     return QStringLiteral("发送: %1").arg(n);
-}
-
-// Paths a user may type for a port: terminals, Bluetooth serial links and
-// the stable names of USB adapters.
-QStringList devicePaths() {
-    QStringList paths;
-    const QDir dev(QStringLiteral("/dev"));
-    for (const QString& name : dev.entryList({QStringLiteral("tty*"), QStringLiteral("rfcomm*")},
-                                             QDir::System | QDir::Files, QDir::Name))
-        paths << dev.filePath(name);
-    const QDir pts(QStringLiteral("/dev/pts"));
-    for (const QString& name : pts.entryList(QDir::System | QDir::Files, QDir::Name))
-        if (name != QLatin1String("ptmx"))
-            paths << pts.filePath(name);
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QString& name :
-         byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        paths << byId.filePath(name);
-    return paths;
 }
 
 } // namespace
@@ -180,7 +156,7 @@ void SerialTerminalPage::setCounterPanels() {
 
 void SerialTerminalPage::restoreFromSettings() {
     m_rememberedPorts.clear();
-    for (const auto& [key, value] : m_services.settings().readSectionPairs(kPortsSection)) {
+    for (const auto& [key, value] : m_services.settings().readSectionPairs(portsSection())) {
         const QString path = QString::fromStdString(value);
         if (!path.isEmpty() && !m_rememberedPorts.contains(path))
             m_rememberedPorts << path;
@@ -196,51 +172,6 @@ void SerialTerminalPage::restoreFromSettings() {
     if (current.isEmpty() && COMList->count() > 0)
         COMList->setCurrentIndex(0);
     restoreAnalysisSettings();
-}
-
-void SerialTerminalPage::rememberPort(const QString& path) {
-    m_rememberedPorts.removeAll(path);
-    m_rememberedPorts.prepend(path);
-    while (m_rememberedPorts.size() > kRememberedPorts)
-        m_rememberedPorts.removeLast();
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (int i = 0; i < m_rememberedPorts.size(); ++i)
-        pairs.emplace_back(std::to_string(i), m_rememberedPorts[i].toStdString());
-    runHandler(m_services.dialogs,
-               [&] { m_services.settings().replaceSection(kPortsSection, pairs); });
-}
-
-void SerialTerminalPage::refreshPortList() {
-    QStringList items;
-    for (const PortInfo& p : m_ports.serialPorts())
-        items << QString::fromStdString(p.portName);
-    for (const QString& path : m_rememberedPorts)
-        if (QFileInfo::exists(path))
-            items << path;
-    items.removeDuplicates();
-    std::sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    if (items != m_portItems) {
-        // Keep what is chosen or typed while the items change under it.
-        const QString current = COMList->currentText();
-        const QSignalBlocker block(COMList);
-        COMList->clear();
-        COMList->addItems(items);
-        COMList->setCurrentIndex(-1);
-        COMList->setEditText(current);
-        m_portItems = items;
-    }
-    QStringList completions = items + devicePaths();
-    completions.removeDuplicates();
-    if (completions != m_completionModel->stringList())
-        m_completionModel->setStringList(completions);
-}
-
-void SerialTerminalPage::clockTick() {
-    // The list is rebuilt only when devices may have come or gone.
-    if (COMList->isEnabled() && !COMList->view()->isVisible() && deviceWatch.changed())
-        refreshPortList();
 }
 
 bool SerialTerminalPage::closeQuery() {

@@ -204,6 +204,8 @@ signals:
 
 private:
     static QString openCaption();
+    // Settings section of the paths used before.
+    static const char* portsSection();
     static QString groupCaption();
     void createPortControls();
     void createReceiveControls();

@@ -273,9 +273,10 @@ TEST_F(SessionTest, TextWithoutLineBreaksKeepsTheMemoBounded) {
 
 namespace {
 
-// Without flow control nothing holds a device up: when the window falls so
+// A UART without flow control cannot be held up: when the window falls so
 // far behind that the backlog is full, bytes are lost. They are counted,
-// never dropped silently.
+// never dropped silently. (A pseudo-terminal could be held up, so the test
+// asks the link to drop as it would on such a UART.)
 TEST(SessionLoss, AFullBacklogCountsWhatItLoses) {
     ensureCoreApplication();
     PtyDevice pty;
@@ -291,6 +292,7 @@ TEST(SessionLoss, AFullBacklogCountsWhatItLoses) {
     settings.name = pty.slavePath();
     settings.baudRate = 115200;
     settings.backlogCapacity = 64 * 1024;
+    settings.fullBacklog = SerialLineSettings::FullBacklog::Drop;
     ASSERT_TRUE(session.open(settings).ok());
     qint64 lostShown = 0;
     QObject context;
