@@ -99,6 +99,9 @@ Result runPage(int64_t total, bool hexDump, const QString& logPath) {
     page.cbBaudRate->setCurrentText(QStringLiteral("115200"));
     page.COMList->setEditText(pty.slavePath());
     page.btnOpenPort->click();
+    // The port opens on the link's thread.
+    while (page.session().isOpening())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (!page.activeLink()) {
         std::fprintf(stderr, "the page could not open %s\n", qPrintable(pty.slavePath()));
         return r;

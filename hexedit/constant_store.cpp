@@ -10,7 +10,7 @@ namespace {
 
 // Sections the program keeps its own data in; a constant or project section
 // of the same name would mix with them.
-constexpr std::array<std::string_view, 16> kProgramSections = {
+constexpr std::array<std::string_view, 17> kProgramSections = {
     "Project",
     "Projects",
     "Constants",
@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, 16> kProgramSections = {
     "LED14 Graph Patterns",
     "LED16 Graph Patterns",
     "Serial Ports",
+    "Serial Terminal",
 };
 
 std::string inQuotes(std::string_view s) {

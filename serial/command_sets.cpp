@@ -87,13 +87,15 @@ std::optional<size_t> SlaveResponder::answerOnIdle(std::span<const uint8_t> coll
 
 void saveCommandSets(IniFile& ini, const std::vector<std::string>& masterCommands,
                      const std::vector<SlaveAnswerRow>& slaveRows) {
+    // One write for the whole save: both sets are in the file, or neither.
+    IniChanges changes;
     if (!masterCommands.empty()) {
-        ini.writeInteger(kMasterCount, kCount, static_cast<int32_t>(masterCommands.size()));
+        changes.writeString(kMasterCount, kCount, std::to_string(masterCommands.size()));
         for (size_t i = 0; i < masterCommands.size(); ++i)
-            ini.writeString(kMasterList, std::to_string(i), masterCommands[i]);
+            changes.writeString(kMasterList, std::to_string(i), masterCommands[i]);
     }
     if (!slaveRows.empty()) {
-        ini.writeInteger(kSlaveCount, kCount, static_cast<int32_t>(slaveRows.size()));
+        changes.writeString(kSlaveCount, kCount, std::to_string(slaveRows.size()));
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const auto& row : slaveRows) {
             const auto same = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) {
@@ -104,8 +106,9 @@ void saveCommandSets(IniFile& ini, const std::vector<std::string>& masterCommand
             else
                 pairs.emplace_back(row.command, row.answer);
         }
-        ini.replaceSection(kSlaveList, pairs);
+        changes.replaceSection(kSlaveList, pairs);
     }
+    ini.apply(changes);
 }
 
 std::vector<std::string> readMasterCommands(const IniFile& ini) {

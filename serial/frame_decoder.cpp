@@ -143,15 +143,8 @@ std::vector<ReceivedBlock> FrameDecoder::receive(std::span<const uint8_t> chunk,
 std::vector<ReceivedBlock> FrameDecoder::receiveSlice(std::span<const uint8_t> chunk,
                                                       const AnalysisSettings& settings,
                                                       bool interactive) {
-    if (settings.dataMode == DataMode::MemoryMap && settings.fixedLength) {
-        if (!m_newFrame || interactive)
-            m_buffer.append(chunk);
-        else
-            m_buffer.restartWith(chunk);
-        if (chunk.size() > settings.fixedCount)
-            return extractFrame(settings, interactive);
-        return {};
-    }
+    if (settings.dataMode == DataMode::MemoryMap && settings.fixedLength)
+        return takeCounted(chunk, settings.fixedCount, settings.headMark, interactive);
     if (settings.dataMode == DataMode::MemoryMap) {
         // Restarting the buffer before the search would throw away the
         // unfinished frame in front of a full chunk together with the rest
@@ -161,6 +154,9 @@ std::vector<ReceivedBlock> FrameDecoder::receiveSlice(std::span<const uint8_t> c
         trimUnfinished(settings.headMark);
         return out;
     }
+    if (settings.dataMode == DataMode::VariableGroup && !settings.stringValues &&
+        settings.groupFrameLength > 0)
+        return takeCounted(chunk, settings.groupFrameLength, settings.headMark, interactive);
     m_buffer.append(chunk);
     if (settings.dataMode == DataMode::VariableGroup && settings.stringValues) {
         const std::string text = splitTextValues(m_buffer, settings.varSeparator);
@@ -169,6 +165,42 @@ std::vector<ReceivedBlock> FrameDecoder::receiveSlice(std::span<const uint8_t> c
         return {ReceivedBlock{std::vector<uint8_t>(text.begin(), text.end()), false}};
     }
     return extractFrame(settings, interactive);
+}
+
+std::vector<ReceivedBlock> FrameDecoder::takeCounted(std::span<const uint8_t> chunk, size_t count,
+                                                     std::span<const uint8_t> head,
+                                                     bool interactive) {
+    std::vector<ReceivedBlock> out;
+    const size_t need = head.size() + count;
+    if (count == 0)
+        return out;
+    m_buffer.extend(chunk);
+    const auto bytes = m_buffer.bytes();
+    size_t pos = 0;
+    for (;;) {
+        auto rest = bytes.subspan(pos);
+        if (!head.empty()) {
+            const auto at = findBytes(rest, head);
+            if (!at) {
+                // Nothing before a head belongs to a frame; a head's first
+                // bytes at the end wait for the rest.
+                pos = bytes.size() - headStartAtEnd(rest, head);
+                break;
+            }
+            pos += *at;
+            rest = bytes.subspan(pos);
+        }
+        if (rest.size() < need)
+            break;
+        out.push_back({copyOf(rest.subspan(head.size(), count)), true});
+        if (!interactive)
+            m_newFrame = true;
+        pos += need;
+    }
+    m_buffer.dropFront(pos);
+    if (m_buffer.size() > kMaxCountedFrame)
+        m_buffer.clear();
+    return out;
 }
 
 void FrameDecoder::trimUnfinished(std::span<const uint8_t> head) {

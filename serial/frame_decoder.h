@@ -56,6 +56,9 @@ struct AnalysisSettings {
     std::vector<uint8_t> endMark;
     bool stringValues = false;
     std::string varSeparator;
+    // Bytes of a binary variable-group frame, from the variables' offsets
+    // and sizes (not from Apply); 0 takes each chunk as one frame.
+    size_t groupFrameLength = 0;
 };
 
 // A mark text cut into pairs of hexadecimal digits from the left, a last
@@ -106,8 +109,12 @@ public:
     // starts a new burst.
     void collectForAnswer(std::span<const uint8_t> chunk, bool lineIdle);
 
+    // Longest frame counted by bytes that is collected; the bytes of a longer
+    // one are dropped.
+    static constexpr size_t kMaxCountedFrame = size_t{1} << 20;
+
     // Takes every complete frame the buffer holds. Without a mark search
-    // (fixed length, variable group) the whole buffer is one frame.
+    // (variable group without a frame length) the whole buffer is one frame.
     std::vector<ReceivedBlock> extractFrame(const AnalysisSettings& settings, bool interactive);
 
     // Set when a frame was taken outside interactive mode; the receive view
@@ -121,6 +128,10 @@ public:
 private:
     std::vector<ReceivedBlock> receiveSlice(std::span<const uint8_t> chunk,
                                             const AnalysisSettings& settings, bool interactive);
+    // Frames of `count` bytes each, behind `head` when one is set, cut out of
+    // the byte stream however it was divided into chunks.
+    std::vector<ReceivedBlock> takeCounted(std::span<const uint8_t> chunk, size_t count,
+                                           std::span<const uint8_t> head, bool interactive);
     // After the mark search: a buffer grown beyond kCapacity keeps only the
     // unfinished frame that still fits, from its head mark on.
     void trimUnfinished(std::span<const uint8_t> head);

@@ -11,6 +11,8 @@
 inline constexpr std::string_view kSendTag = "Send:  ";
 inline constexpr std::string_view kSendFileTag = "Send File:  ";
 inline constexpr std::string_view kReceivedTag = "Received:  ";
+// Received bytes that were lost at this point; the data is their number.
+inline constexpr std::string_view kLostTag = "Lost:  ";
 
 // One record: CR LF, the local date and time, a TAB, the tag and the data.
 std::string historyRecord(const QDateTime& when, std::string_view tag, std::string_view data);

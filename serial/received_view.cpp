@@ -30,19 +30,33 @@ ReceivedView::ReceivedView(const QString& initialText) {
 void ReceivedView::clear() {
     m_breaks = 0;
     m_lastLineEmpty = true;
+    m_lineLength = 0;
     m_afterCr = false;
 }
 
 void ReceivedView::appendDisplay(ReceivedUpdate& update, const QString& text) {
-    update.append += text;
-    for (QChar c : text) {
+    qsizetype from = 0; // start of what is still to be appended as it is
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == QLatin1Char('\n')) {
             ++m_breaks;
             m_lastLineEmpty = true;
-        } else {
-            m_lastLineEmpty = false;
+            m_lineLength = 0;
+            continue;
         }
+        // Text without line breaks is shown in lines of kMaxLineLength, each
+        // counted against the line limit.
+        if (m_lineLength >= kMaxLineLength && !c.isLowSurrogate()) {
+            update.append += QStringView(text).sliced(from, i - from);
+            update.append += QLatin1Char('\n');
+            from = i;
+            ++m_breaks;
+            m_lineLength = 0;
+        }
+        m_lastLineEmpty = false;
+        ++m_lineLength;
     }
+    update.append += QStringView(text).sliced(from);
 }
 
 void ReceivedView::restart(ReceivedUpdate& update) {

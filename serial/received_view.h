@@ -27,11 +27,16 @@ class ReceivedView {
 public:
     // The hex dump's first line, followed by a line break in the memo.
     static const char kDumpHeader[];
+    // A longer line is broken in the memo (not in the history), so that text
+    // without line breaks keeps the memo bounded and cheap to lay out.
+    static constexpr int32_t kMaxLineLength = 1000;
 
     // `initialText` is what the memo shows before the first block.
     explicit ReceivedView(const QString& initialText = {});
 
     void setMaxLines(int32_t maxLines) { m_maxLines = maxLines; }
+    // Text blocks are decoded with the converter of this name from now on.
+    void setEncoding(const char* converterName) { m_decoder = QStringDecoder(converterName); }
     int32_t maxLines() const { return m_maxLines; }
 
     // The memo was emptied.
@@ -57,6 +62,7 @@ private:
 
     int32_t m_maxLines = 60;
     int32_t m_breaks = 0;
+    int32_t m_lineLength = 0; // characters of the last line
     bool m_lastLineEmpty = true;
     // The memo's text ends with a CR shown as a break: an LF that follows in
     // the next block belongs to it.

@@ -1,17 +1,57 @@
 #include "serial/send_text.h"
 
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <algorithm>
 
-QByteArray sendBytes(const QString& memoText) {
-    QByteArray bytes = memoText.toUtf8();
+const std::vector<QString>& textEncodingNames() {
+    static const std::vector<QString> names{QStringLiteral("UTF-8"), QStringLiteral("GB18030"),
+                                            QStringLiteral("Latin-1")};
+    return names;
+}
+
+std::optional<TextEncoding> textEncodingNamed(const QString& name) {
+    const auto& names = textEncodingNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return static_cast<TextEncoding>(i);
+    return std::nullopt;
+}
+
+QString textEncodingName(TextEncoding encoding) {
+    return textEncodingNames().at(static_cast<size_t>(encoding));
+}
+
+const char* converterName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Gb18030:
+        return "GB18030";
+    case TextEncoding::Latin1:
+        return "ISO-8859-1";
+    case TextEncoding::Utf8:
+        break;
+    }
+    return "UTF-8";
+}
+
+namespace {
+
+QByteArray encoded(const QString& text, TextEncoding encoding) {
+    QStringEncoder encoder(converterName(encoding));
+    return encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+}
+
+} // namespace
+
+QByteArray sendBytes(const QString& memoText, TextEncoding encoding) {
+    QByteArray bytes = encoded(memoText, encoding);
     bytes.replace("\r\n", "\n");
     bytes.replace('\n', "\r\n");
     return bytes;
 }
 
-std::vector<std::string> sendLines(const QString& memoText) {
+std::vector<std::string> sendLines(const QString& memoText, TextEncoding encoding) {
     std::vector<std::string> lines;
     if (memoText.isEmpty())
         return lines;
@@ -20,7 +60,7 @@ std::vector<std::string> sendLines(const QString& memoText) {
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     for (const QString& line : text.split(QLatin1Char('\n')))
-        lines.push_back(line.toStdString());
+        lines.push_back(encoded(line, encoding).toStdString());
     return lines;
 }
 

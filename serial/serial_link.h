@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-// The five events of an open link, posted to the link's receiver (the window
+// The events of an open link, posted to the link's receiver (the window
 // that shows it). Each carries one number, wParam().
 inline constexpr QEvent::Type WM_COM_RECEIVED =
     QEvent::Type(QEvent::User + 10); // bytes handed over
@@ -20,6 +20,8 @@ inline constexpr QEvent::Type WM_COM_SENDING =
     QEvent::Type(QEvent::User + 13); // send pending: bytes since last report
 inline constexpr QEvent::Type WM_COM_IDLE =
     QEvent::Type(QEvent::User + 14); // 500 ms of quiet line; 0
+inline constexpr QEvent::Type WM_COM_LOST =
+    QEvent::Type(QEvent::User + 15); // received bytes lost since the last report
 
 class SerialLinkEvent : public QEvent {
 public:
@@ -28,12 +30,14 @@ public:
 
     // The event's type is one of the five above.
     static bool isLinkEvent(const QEvent* event) {
-        return event->type() >= WM_COM_RECEIVED && event->type() <= WM_COM_IDLE;
+        return event->type() >= WM_COM_RECEIVED && event->type() <= WM_COM_LOST;
     }
 
 private:
     quint32 m_wParam;
 };
+
+inline constexpr qint64 kDefaultBacklogCapacity = 32 * 1024 * 1024;
 
 // Line settings as the terminal page holds them.
 struct SerialLineSettings {
@@ -48,6 +52,17 @@ struct SerialLineSettings {
     // is queued), so there is no read that could time out. Quiet lines are
     // reported by WM_COM_IDLE every 500 ms.
     int readTimeoutMs = 100;
+    // Received bytes the link holds for the window at most (tests make it
+    // small to see what happens when it is full).
+    qint64 backlogCapacity = kDefaultBacklogCapacity;
+    // What a full backlog does. Hold: stop reading, so the driver holds the
+    // device up (a pseudo-terminal or USB CDC device waits, flow control
+    // stops the sender) or, on a plain UART, drops bytes itself. Drop: read
+    // on and drop what does not fit, counted. Auto: Drop on a UART without
+    // flow control, where holding would only move the loss into the driver,
+    // Hold everywhere else.
+    enum class FullBacklog { Auto, Hold, Drop };
+    FullBacklog fullBacklog = FullBacklog::Auto;
     // Write time-out, ms: the longest a pending write may go without any of
     // its bytes moving on (into the driver, or out of the driver's queue onto
     // the line). Then the send fails with WM_COM_ERROR and ends; bytes are
@@ -82,12 +97,19 @@ bool hexTextToBytes(QByteArray& data);
 // chunk handler runs there.
 //
 // One I/O thread owns the port. It drains the port at once into a backlog of
-// up to kBacklogCapacity bytes, so a busy window never makes the port
-// overrun; the GUI thread takes the backlog in order, one chunk (1 to
-// kChunkSize bytes) per event-loop pass: it calls the chunk handler, then
-// posts WM_COM_RECEIVED with the chunk's length. WM_COM_IDLE and the reader's
-// WM_COM_ERROR are queued behind the bytes that came before them. Only a full
-// backlog stops reading the port (the device then feels back-pressure).
+// up to backlogCapacity bytes, so a busy window does not make the driver's
+// small buffer overrun; the GUI thread takes the backlog in order, one chunk
+// (1 to kChunkSize bytes) per event-loop pass: it calls the chunk handler,
+// then posts WM_COM_RECEIVED with the chunk's length. WM_COM_IDLE and the
+// reader's WM_COM_ERROR are queued behind the bytes that came before them.
+//
+// A full backlog stops reading the port where that holds the device up (flow
+// control, a pseudo-terminal, a USB CDC device). A plain UART without flow
+// control keeps receiving and its driver would drop what does not fit,
+// unseen, so there the link reads on and drops the bytes itself, counted
+// (see SerialLineSettings::fullBacklog). Overruns the driver reports
+// (TIOCGICOUNT, where it has the counters) are counted too. Every loss
+// reaches the receiver as WM_COM_LOST, in order with the bytes.
 //
 // Sends run on the I/O thread one after another in the order asked; each
 // ends with one WM_COM_SENT (or WM_COM_ERROR on failure, or nothing when
@@ -101,7 +123,7 @@ public:
     static constexpr int kChunkSize = 2048;
     static constexpr int kFileBlockSize = 512;
     static constexpr int kIdleMs = 500;
-    static constexpr qint64 kBacklogCapacity = 32 * 1024 * 1024;
+    static constexpr qint64 kBacklogCapacity = kDefaultBacklogCapacity;
 
     using ChunkHandler = std::function<void(const QByteArray& chunk)>;
 
@@ -125,6 +147,12 @@ public:
     // an open link stops it first; a port that a link stopped a moment ago
     // still holds is waited for (under a second).
     SerialOpenResult open(const SerialLineSettings& settings);
+    using OpenHandler = std::function<void(const SerialOpenResult& result)>;
+    // The same open on the link's own thread: returns at once, and `done`
+    // runs on this thread with the result (never after stop()). Until then
+    // the link is opening; a failed open leaves it closed.
+    void openAsync(const SerialLineSettings& settings, OpenHandler done);
+    bool isOpening() const;
     // True from a successful open until stop(); stays true after an error
     // such as unplugging (the page closes it).
     bool isOpen() const;
@@ -141,6 +169,9 @@ public:
     // Ends the running send and drops the queued ones; their events are not
     // delivered.
     void stopSend();
+    // Sends asked for that have neither ended (WM_COM_SENT, or the writer's
+    // WM_COM_ERROR, delivered) nor been stopped.
+    int sendsPending() const;
 
     // Closes the link: the I/O thread stops sending, closes the port and
     // ends by itself within a second. Returns at once; safe to call twice.
@@ -154,6 +185,8 @@ public:
     // WM_COM_SENT), so a handler of that event reads the new total.
     qint64 rxTotal() const;
     qint64 txTotal() const;
+    // Received bytes lost since the open (backlog full, driver overruns).
+    qint64 lostTotal() const;
     void resetRxTotal();
     void resetTxTotal();
 

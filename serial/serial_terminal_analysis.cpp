@@ -23,13 +23,6 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("错误");
 
-bool convertHexText(std::string& text) {
-    QByteArray data = QByteArray::fromStdString(text);
-    const bool ok = hexTextToBytes(data);
-    text = data.toStdString();
-    return ok;
-}
-
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -55,9 +48,10 @@ void SerialTerminalPage::connectAnalysisControls() {
     connect(lvCOMVars, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_showingVariables || column != 0)
             return;
+        std::vector<VariableLine>& vars = m_session->variables();
         const int row = lvCOMVars->indexOfTopLevelItem(item);
-        if (row >= 0 && row < static_cast<int>(m_vars.size()))
-            m_vars[static_cast<size_t>(row)].checked = item->checkState(0) == Qt::Checked;
+        if (row >= 0 && row < static_cast<int>(vars.size()))
+            vars[static_cast<size_t>(row)].checked = item->checkState(0) == Qt::Checked;
     });
 
     connect(cbInteractive, &QCheckBox::clicked, this, &SerialTerminalPage::cbInteractiveClick);
@@ -74,7 +68,7 @@ void SerialTerminalPage::connectAnalysisControls() {
     connect(sbInterSave, &QToolButton::clicked, this, &SerialTerminalPage::sbInterSaveClick);
 
     runVariableDialog = [](TfrmVar& dialog) { return dialog.exec(); };
-    m_plotClock.start();
+    m_session->setPlotGate([this] { return m_plot != nullptr && !m_plot->paused(); });
     // About 30 times a second: the last frame's values, whatever came between.
     m_valuesRefresh = new QTimer(this);
     m_valuesRefresh->setSingleShot(true);
@@ -140,12 +134,7 @@ void SerialTerminalPage::btnVarApplyClick() {
     form.edMemFixLength = edMemFixLength->text().toStdString();
     form.leMemHead = leMemHead->text().toStdString();
     form.leMemEnd = leMemEnd->text().toStdString();
-    const DataMode before = m_analysis.dataMode;
-    const std::optional<FormFailure> failure = applyAnalysisSettings(form, m_analysis);
-    m_services.state.memMapStart = m_analysis.memMapStart;
-    // Bytes gathered under the old framing mean nothing under the new one.
-    if (m_analysis.dataMode != before)
-        m_decoder.buffer().clear();
+    const std::optional<FormFailure> failure = m_session->applyAnalysis(form);
     if (failure) {
         error(qs(failure->message));
         if (auto* w = findChild<QWidget*>(qs(failure->focus)))
@@ -165,45 +154,9 @@ void SerialTerminalPage::plainDataStates() {
 
 // ---- receiving -------------------------------------------------------------------
 
-void SerialTerminalPage::onChunkReceived(const QByteArray& chunk) {
-    if (chunk.isEmpty())
-        return;
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(chunk.constData()),
-                                         static_cast<size_t>(chunk.size()));
-    const bool interactive = cbInteractive->isChecked();
-    if (interactive && !cbMaster->isChecked()) {
-        m_decoder.collectForAnswer(bytes, m_lineIdle);
-        m_responder.chunkCollected();
-    }
-    if (m_analysis.dataMode == DataMode::Plain) {
-        showReceived(bytes.data(), static_cast<int32_t>(bytes.size()));
-    } else {
-        for (const ReceivedBlock& block : m_decoder.receive(bytes, m_analysis, interactive)) {
-            if (m_decoder.newFrame()) {
-                m_view.startNewFrame();
-                m_decoder.clearNewFrame();
-            }
-            showReceived(block.bytes.data(), static_cast<int32_t>(block.bytes.size()));
-            if (block.frame)
-                showDecodedFrame(block.bytes);
-        }
-    }
-    m_lineIdle = false;
-}
-
-void SerialTerminalPage::showDecodedFrame(std::span<const uint8_t> payload) {
-    const DecodeContext context{m_services.state.typeList, m_services.state.radixList,
-                                m_analysis.dataMode == DataMode::MemoryMap,
-                                m_services.state.memMapStart};
-    decodeVariables(payload, m_vars, context);
-    if (m_plot != nullptr && !m_plot->paused()) {
-        const double seconds = static_cast<double>(m_plotClock.elapsed()) / 1000.0;
-        for (const VariableLine& line : m_vars)
-            if (line.checked)
-                m_plotSamples.add(line.name, seconds, line.value,
-                                  m_services.state.radixList.indexOf(line.radix) == 2);
+void SerialTerminalPage::onVariablesDecoded() {
+    if (m_plot != nullptr && !m_plot->paused())
         m_plot->samplesChanged();
-    }
     emit variablesDecoded();
     if (!m_valuesRefresh->isActive())
         m_valuesRefresh->start();
@@ -212,9 +165,10 @@ void SerialTerminalPage::showDecodedFrame(std::span<const uint8_t> payload) {
 void SerialTerminalPage::showVariableValues() {
     m_valuesRefresh->stop();
     m_showingVariables = true;
-    const int rows = std::min(lvCOMVars->topLevelItemCount(), static_cast<int>(m_vars.size()));
+    const std::vector<VariableLine>& vars = m_session->variables();
+    const int rows = std::min(lvCOMVars->topLevelItemCount(), static_cast<int>(vars.size()));
     for (int i = 0; i < rows; ++i) {
-        const VariableLine& line = m_vars[static_cast<size_t>(i)];
+        const VariableLine& line = vars[static_cast<size_t>(i)];
         QTreeWidgetItem* item = lvCOMVars->topLevelItem(i);
         const QString value = qs(line.value);
         if (item->text(2) != value)
@@ -226,7 +180,7 @@ void SerialTerminalPage::showVariableValues() {
 // ---- monitored variables ---------------------------------------------------------
 
 void SerialTerminalPage::showVariableRow(int row) {
-    const VariableLine& line = m_vars.at(static_cast<size_t>(row));
+    const VariableLine& line = m_session->variables().at(static_cast<size_t>(row));
     QTreeWidgetItem* item = lvCOMVars->topLevelItem(row);
     m_showingVariables = true;
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -240,7 +194,7 @@ void SerialTerminalPage::showVariableRow(int row) {
 
 void SerialTerminalPage::showVariables() {
     m_showingVariables = true;
-    const int rows = static_cast<int>(m_vars.size());
+    const int rows = static_cast<int>(m_session->variables().size());
     while (lvCOMVars->topLevelItemCount() > rows)
         delete lvCOMVars->takeTopLevelItem(lvCOMVars->topLevelItemCount() - 1);
     while (lvCOMVars->topLevelItemCount() < rows)
@@ -266,13 +220,14 @@ bool SerialTerminalPage::editVariable(EditedVariable& record) {
 }
 
 void SerialTerminalPage::btnAddVarsClick() {
-    const int n = firstFreeNumber(m_vars);
+    std::vector<VariableLine>& vars = m_session->variables();
+    const int n = firstFreeNumber(vars);
     EditedVariable record = newVariableRecord(n);
     if (!editVariable(record))
         return;
     const VariableLine line =
         lineFromEdited(record, m_services.state.typeList, m_services.state.radixList);
-    const size_t at = insertVariable(m_vars, line);
+    const size_t at = insertVariable(vars, line);
     m_showingVariables = true;
     lvCOMVars->insertTopLevelItem(static_cast<int>(at), new QTreeWidgetItem());
     m_showingVariables = false;
@@ -283,7 +238,7 @@ void SerialTerminalPage::btnEditVarsClick() {
     const std::optional<int> row = firstSelectedVariable();
     if (!row)
         return;
-    VariableLine& line = m_vars[static_cast<size_t>(*row)];
+    VariableLine& line = m_session->variables()[static_cast<size_t>(*row)];
     std::optional<EditedVariable> record =
         editedFromLine(line, m_services.state.typeList, m_services.state.radixList);
     if (!record) {
@@ -303,7 +258,7 @@ void SerialTerminalPage::btnEditVarsClick() {
 void SerialTerminalPage::btnDelVarsClick() {
     for (int i = lvCOMVars->topLevelItemCount() - 1; i >= 0; --i)
         if (lvCOMVars->topLevelItem(i)->isSelected()) {
-            m_vars.erase(m_vars.begin() + i);
+            m_session->variables().erase(m_session->variables().begin() + i);
             delete lvCOMVars->takeTopLevelItem(i);
         }
 }
@@ -311,7 +266,7 @@ void SerialTerminalPage::btnDelVarsClick() {
 void SerialTerminalPage::btnSaveVarsClick() {
     runHandler(m_services.dialogs, [&] {
         IniFile ini = m_services.settings();
-        saveVariableScheme(ini, m_vars);
+        saveVariableScheme(ini, m_session->variables());
     });
 }
 
@@ -337,12 +292,13 @@ void SerialTerminalPage::btnReadMapClick() {
     file.close();
     if (looksLikeElf(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
         importSerialVariables(
-            this, m_services, m_analysis, m_vars, [this] { showVariables(); }, *path);
+            this, m_services, m_session->analysisSettings(), m_session->variables(),
+            [this] { showVariables(); }, *path);
         return;
     }
     const IccMapResult map = readIccMap(std::string_view(bytes.constData(), bytes.size()));
-    const size_t added = addMapVariables(m_vars, map.variables, m_services.state.typeList,
-                                         m_services.state.radixList);
+    const size_t added = addMapVariables(m_session->variables(), map.variables,
+                                         m_services.state.typeList, m_services.state.radixList);
     showVariables();
     if (map.badAddress) {
         // The variables read before the bad line stay in the list.
@@ -354,12 +310,13 @@ void SerialTerminalPage::btnReadMapClick() {
 }
 
 void SerialTerminalPage::btnReadElfClick() {
-    importSerialVariables(this, m_services, m_analysis, m_vars, [this] { showVariables(); });
+    importSerialVariables(this, m_services, m_session->analysisSettings(), m_session->variables(),
+                          [this] { showVariables(); });
 }
 
 void SerialTerminalPage::btnPlotVarsClick() {
     if (!m_plot) {
-        m_plot = new VariablePlotWindow(m_services.dialogs, m_plotSamples, this);
+        m_plot = new VariablePlotWindow(m_services.dialogs, m_session->plotSamples(), this);
         connect(m_plot, &QObject::destroyed, this, [this] { m_plot = nullptr; });
     }
     m_plot->show();
@@ -557,12 +514,8 @@ void SerialTerminalPage::masterStep() {
 }
 
 void SerialTerminalPage::answerAsSlave() {
-    if (!cbInteractive->isChecked() || cbMaster->isChecked() || vleInteractive->rowCount() < 1 ||
-        m_decoder.buffer().empty())
-        return;
     const std::vector<SlaveAnswerRow> rows = slaveRows();
-    const std::optional<size_t> row = m_responder.answerOnIdle(
-        m_decoder.buffer().bytes(), rows, cbSendBinary->isChecked(), convertHexText);
+    const std::optional<size_t> row = m_session->answerOnIdle(rows, cbSendBinary->isChecked());
     if (!row)
         return;
     vleInteractive->setCurrentCell(static_cast<int>(*row), 0);
@@ -575,7 +528,7 @@ void SerialTerminalPage::answerAsSlave() {
 void SerialTerminalPage::restoreAnalysisSettings() {
     runHandler(m_services.dialogs, [&] {
         const IniFile ini = m_services.settings();
-        m_vars = readVariableScheme(ini);
+        m_session->variables() = readVariableScheme(ini);
         showVariables();
         for (const std::string& command : readMasterCommands(ini)) {
             auto* item = new QListWidgetItem(qs(command), clbInteractive);
@@ -590,6 +543,5 @@ void SerialTerminalPage::restoreAnalysisSettings() {
     int32_t start = 0;
     if (rbMemMap->isChecked())
         start = tryHexTextToInt(leMemStart->text().toStdString()).value_or(0);
-    m_services.state.memMapStart = start;
-    m_analysis.memMapStart = start;
+    m_session->setMemMapStart(start);
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "app/tool_page.h"
-#include "serial/command_sets.h"
-#include "serial/frame_decoder.h"
-#include "serial/history_file.h"
-#include "serial/plot_samples.h"
-#include "serial/received_view.h"
-#include "serial/variable_line.h"
+#include "serial/device_watch.h"
+#include "serial/serial_session.h"
 #include "serial/variable_scheme.h"
 
 #include <QCheckBox>
@@ -44,8 +40,9 @@ class VariablePlotWindow;
 // or files by hand or on a timer, the receive memo as text or hex dump, byte
 // counters in the status bar and the history file.
 //
-// The page owns the open link and is the receiver of its five events, so the
-// counters and port state reach the status bar whatever page is in front.
+// The page is the view of a SerialSession, which owns the link and all the
+// data work; the page moves data between its controls and the session, so
+// the counters and port state reach the status bar whatever page is in front.
 class SerialTerminalPage : public QWidget, public ToolPage {
     Q_OBJECT
 public:
@@ -90,6 +87,8 @@ public:
     QPushButton* btnSendFile = nullptr;
     QProgressBar* pbFileSend = nullptr;
     QLabel* lFileSend = nullptr;
+    // Character encoding of sent and shown text, kept in the settings file.
+    QComboBox* cbEncoding = nullptr;
     QRadioButton* rbManualSend = nullptr;
     QRadioButton* rbTimedSend = nullptr;
     QLineEdit* edTimer = nullptr;
@@ -158,6 +157,7 @@ public:
     void edWRTimeoutExit();
     void edRDDispMaxExit();
     void cbAutoSaveClick();
+    void cbEncodingChange();
 
     void rbDataNormalClick();
     void rbMultiVarsClick();
@@ -183,17 +183,19 @@ public:
     void sbInterSaveClick();
 
     void sendData();
-    void showReceived(const uint8_t* block, int32_t length);
 
+    SerialSession& session() { return *m_session; }
+    // What the clock looks at before it rebuilds the port list.
+    DeviceWatch deviceWatch;
     bool timedSendRunning() const { return m_timedSendRunning; }
-    bool historyOn() const { return m_history.isOpen(); }
-    int32_t rxMaxLines() const { return m_view.maxLines(); }
+    bool historyOn() const { return m_session->historyOn(); }
+    int32_t rxMaxLines() const { return m_session->maxLines(); }
     bool portOpen() const;
     // The open link, for tests and the close sequence; null while closed.
-    TSerialLink* activeLink() const { return m_link.get(); }
-    const AnalysisSettings& analysisSettings() const { return m_analysis; }
-    const std::vector<VariableLine>& variables() const { return m_vars; }
-    const PlotSamples& plotSamples() const { return m_plotSamples; }
+    TSerialLink* activeLink() const { return m_session->link(); }
+    const AnalysisSettings& analysisSettings() const { return m_session->analysisSettings(); }
+    const std::vector<VariableLine>& variables() const { return m_session->variables(); }
+    const PlotSamples& plotSamples() const { return m_session->plotSamples(); }
     // The curve window while it exists.
     VariablePlotWindow* plotWindow() const { return m_plot; }
 
@@ -202,10 +204,11 @@ signals:
     // frame, while the list view shows the values a few times a second.
     void variablesDecoded();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
+    static QString openCaption();
+    // Settings section of the paths used before.
+    static const char* portsSection();
+    static QString groupCaption();
     void createPortControls();
     void createReceiveControls();
     void createSendControls();
@@ -214,9 +217,11 @@ private:
     void connectControls();
 
     void connectAnalysisControls();
+    void connectSession();
     void restoreAnalysisSettings();
-    void onChunkReceived(const QByteArray& chunk);
-    void showDecodedFrame(std::span<const uint8_t> payload);
+    // Options of the receive display as the check boxes show them.
+    void syncReceiveOptions();
+    void onVariablesDecoded();
     // Puts the decoded values into the list view's Value column.
     void showVariableValues();
     void answerAsSlave();
@@ -227,16 +232,16 @@ private:
     // false when every command can be.
     bool refuseUnstorableSlaveCommand();
     void setSlaveRows(const std::vector<SlaveAnswerRow>& rows);
-    // The list view shows m_vars; rows match by index.
+    // The list view shows the session's variables; rows match by index.
     void showVariables();
     void showVariableRow(int row);
     std::optional<int> firstSelectedVariable() const;
     bool editVariable(EditedVariable& record);
-    void linkEvent(QEvent::Type type, quint32 wParam);
+    void onSendEnded(quint32 bytes, bool fileSend);
+    void onOpened(const SerialOpenResult& result);
     void stopLink();
     void setSending(bool sending);
     void setCounterPanels();
-    void writeHistory(std::string_view tag, std::string_view text);
     void historyOff();
     void applyUpdate(const ReceivedUpdate& update);
     void flushMemo();
@@ -254,22 +259,12 @@ private:
 
     Services& m_services;
     const PortEnumerator& m_ports;
-    std::unique_ptr<TSerialLink> m_link;
-    ReceivedView m_view;
-    HistoryFile m_history;
+    SerialSession* m_session = nullptr;
     bool m_timedSendRunning = false;
-    bool m_lineIdle = false;
-    // Received-data analysis as the last Apply set it.
-    AnalysisSettings m_analysis;
-    FrameDecoder m_decoder;
-    SlaveResponder m_responder;
-    std::vector<VariableLine> m_vars;
     bool m_showingVariables = false;
     // Frames come far faster than anyone reads the list: their values reach
     // the list view when this timer runs out.
     QTimer* m_valuesRefresh = nullptr;
-    PlotSamples m_plotSamples;
-    QElapsedTimer m_plotClock;
     VariablePlotWindow* m_plot = nullptr;
     bool m_inExitRule = false;
     // What received blocks did to the memo since it was last painted.

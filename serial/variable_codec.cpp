@@ -143,3 +143,41 @@ void decodeVariables(std::span<const uint8_t> payload, std::vector<VariableLine>
             line.value = std::move(*value);
     }
 }
+
+size_t groupFrameLength(const std::vector<VariableLine>& lines, const LookupList& typeList) {
+    int64_t length = 0;
+    for (const VariableLine& line : lines) {
+        const auto type = typeList.indexOf(line.type);
+        const auto offset = tryHexTextToInt(line.offset);
+        if (!type || !offset || *offset < 0)
+            continue;
+        int64_t size = 0;
+        switch (*type) {
+        case Char:
+        case BitMask:
+            size = 1;
+            break;
+        case Int:
+            size = 2;
+            break;
+        case Long:
+        case Float:
+            size = 4;
+            break;
+        case Double:
+            size = 8;
+            break;
+        case Array: {
+            const auto count = tryTextToInt(line.maskLength);
+            if (!count || *count < 0)
+                continue;
+            size = *count;
+            break;
+        }
+        default:
+            continue;
+        }
+        length = std::max(length, int64_t{*offset} + size);
+    }
+    return static_cast<size_t>(length);
+}

@@ -28,3 +28,8 @@ std::optional<std::string> decodeVariable(std::span<const uint8_t> payload,
 // Decodes every checked line, in list order, into its Value column.
 void decodeVariables(std::span<const uint8_t> payload, std::vector<VariableLine>& lines,
                      const DecodeContext& context);
+
+// Bytes of a binary variable-group frame: up to the end of the variable that
+// ends last (0 without readable lines). Every line counts, checked or not, so
+// that ticking a box never moves the framing.
+size_t groupFrameLength(const std::vector<VariableLine>& lines, const LookupList& typeList);

@@ -129,9 +129,12 @@ size_t insertVariable(std::vector<VariableLine>& lines, VariableLine line) {
 void saveVariableScheme(IniFile& ini, const std::vector<VariableLine>& lines) {
     if (lines.empty())
         return;
-    ini.writeInteger(kVarCount, kCount, static_cast<int32_t>(lines.size()));
+    // One write for the whole scheme: it is in the file whole, or not at all.
+    IniChanges changes;
+    changes.writeString(kVarCount, kCount, std::to_string(lines.size()));
     for (size_t i = 0; i < lines.size(); ++i)
-        ini.writeString(kVarList, std::to_string(i), variableCommaText(lines[i]));
+        changes.writeString(kVarList, std::to_string(i), variableCommaText(lines[i]));
+    ini.apply(changes);
 }
 
 std::vector<VariableLine> readVariableScheme(const IniFile& ini) {

@@ -101,6 +101,7 @@ TEST_F(ConstantStore, ProjectNamesTheFileCannotHoldAreRefusedBeforeWriting) {
         "Slaver Command List",
         "Serial Ports",
         "serial ports",
+        "Serial Terminal",
         "Other Constants",
         "other constants",
         // Its constants section would be the listed project "New Constants".

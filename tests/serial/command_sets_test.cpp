@@ -1,11 +1,16 @@
 #include "serial/command_sets.h"
 #include "serial/frame_decoder.h"
 #include "serial/serial_link.h"
+#include "serial/variable_scheme.h"
 
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +228,63 @@ TEST(CommandSetsFile, AnswerCommandsTheFileCannotHoldAreRefused) {
         const std::vector<SlaveAnswerRow> rows{{"OK", "1"}, {command, "2"}};
         EXPECT_EQ(slaveCommandsProblem(rows), std::nullopt) << command;
     }
+}
+
+} // namespace
+
+namespace {
+
+// How many times a file named like `path` was written in its folder while
+// `action` ran: closed after writing, or renamed into place.
+int writesOf(const std::string& path, const std::function<void()>& action) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    action();
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && name == event->name)
+                ++writes;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(fd);
+    return writes;
+}
+
+// Saving a set or a scheme is one write of the settings file, however many
+// lines it has: all of it is in the file or none.
+TEST(SettingsSaves, OneWritePerSave) {
+    TempDir dir;
+    const std::string path = dir.file("z.INI");
+    writeFileBytes(path, "[Other]\r\nKeep=1\r\n");
+    IniFile ini(path);
+    const std::vector<std::string> commands{"AT", "AT+GMR", "AT+RST", "ATE0"};
+    const std::vector<SlaveAnswerRow> rows{{"PING", "PONG"}, {"VER", "1.0"}, {"ID", "7"}};
+    EXPECT_EQ(writesOf(path, [&] { saveCommandSets(ini, commands, rows); }), 1);
+    EXPECT_EQ(readMasterCommands(ini), commands);
+    EXPECT_EQ(readSlaveAnswers(ini), rows);
+
+    std::vector<VariableLine> lines;
+    for (int i = 0; i < 20; ++i) {
+        VariableLine line;
+        line.name = "v" + std::to_string(i);
+        line.value = "0";
+        line.type = "char";
+        line.offset = "0000";
+        line.maskLength = "1";
+        line.radix = "Hex";
+        lines.push_back(line);
+    }
+    EXPECT_EQ(writesOf(path, [&] { saveVariableScheme(ini, lines); }), 1);
+    EXPECT_EQ(readVariableScheme(ini).size(), lines.size());
+    EXPECT_EQ(ini.readString("Other", "Keep"), "1");
 }
 
 } // namespace

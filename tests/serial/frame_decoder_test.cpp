@@ -390,42 +390,40 @@ TEST(ExtractFrame, OversizedChunkIsTakenInPieces) {
     EXPECT_EQ(blocks.back(), frame({0x09}));
 }
 
-TEST(ExtractFrame, FixedLength) {
+TEST(ExtractFrame, FixedLengthCountsBytesAcrossChunks) {
     AnalysisSettings settings;
     settings.dataMode = DataMode::MemoryMap;
     settings.fixedLength = true;
     settings.fixedCount = 10;
-    const Bytes ten(10, 0x01), eleven(11, 0x02);
+    Bytes stream;
+    for (uint8_t i = 0; i < 25; ++i)
+        stream.push_back(i);
 
+    // Ten bytes make a frame however they came: 10 alone, 7 + 3, or three
+    // frames and a half in one chunk.
     FrameDecoder decoder;
-    EXPECT_TRUE(decoder.receive(ten, settings, false).empty());
-    Bytes all = ten;
-    all.insert(all.end(), eleven.begin(), eleven.end());
-    EXPECT_EQ(decoder.receive(eleven, settings, false), std::vector<ReceivedBlock>{frame(all)});
+    EXPECT_EQ(decoder.receive(Bytes(stream.begin(), stream.begin() + 10), settings, false),
+              std::vector<ReceivedBlock>{frame(Bytes(stream.begin(), stream.begin() + 10))});
     EXPECT_TRUE(decoder.buffer().empty());
+    EXPECT_TRUE(
+        decoder.receive(Bytes(stream.begin(), stream.begin() + 7), settings, false).empty());
+    EXPECT_EQ(decoder.receive(Bytes(stream.begin() + 7, stream.begin() + 25), settings, false),
+              (std::vector<ReceivedBlock>{frame(Bytes(stream.begin(), stream.begin() + 10)),
+                                          frame(Bytes(stream.begin() + 10, stream.begin() + 20))}));
+    EXPECT_EQ(decoder.buffer().size(), 5u);
 
-    // While the frame is not yet shown, each chunk starts afresh, unless
-    // interactive; once the view took it, chunks accumulate again.
-    EXPECT_TRUE(decoder.newFrame());
-    EXPECT_TRUE(decoder.receive(ten, settings, false).empty());
-    EXPECT_EQ(decoder.buffer().size(), 10u);
-    EXPECT_EQ(decoder.receive(eleven, settings, false), std::vector<ReceivedBlock>{frame(eleven)});
-    EXPECT_TRUE(decoder.receive(ten, settings, true).empty());
-    EXPECT_TRUE(decoder.receive(ten, settings, true).empty());
-    EXPECT_EQ(decoder.buffer().size(), 20u);
-    decoder.buffer().clear();
-    decoder.clearNewFrame();
-    EXPECT_TRUE(decoder.receive(ten, settings, false).empty());
-    EXPECT_EQ(decoder.receive(eleven, settings, false), std::vector<ReceivedBlock>{frame(all)});
-
-    // Marks are not searched; a head mark kept from an earlier Apply is
-    // skipped as the frame's head, bytes never read from before the start.
+    // A head mark kept from an earlier Apply is searched for: bytes before
+    // it are dropped, and the count starts behind it.
     settings.headMark = {0xA5, 0x5A};
-    settings.endMark = {0xFE, 0xDC};
     FrameDecoder marked;
-    const Bytes chunk{0x01, 0x02, 0x03, 0xFE, 0xDC, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B};
-    EXPECT_EQ(marked.receive(chunk, settings, false),
-              std::vector<ReceivedBlock>{frame(Bytes(chunk.begin() + 2, chunk.end()))});
+    Bytes chunk{0x01, 0x02, 0xA5};
+    EXPECT_TRUE(marked.receive(chunk, settings, false).empty());
+    EXPECT_EQ(marked.buffer().size(), 1u); // the head's first byte waits for the rest
+    Bytes rest{0x5A};
+    rest.insert(rest.end(), stream.begin(), stream.begin() + 12);
+    EXPECT_EQ(marked.receive(rest, settings, false),
+              std::vector<ReceivedBlock>{frame(Bytes(stream.begin(), stream.begin() + 10))});
+    EXPECT_EQ(marked.buffer().size(), 0u); // two bytes without a head dropped
 }
 
 TEST(ExtractFrame, BinaryVariableGroup) {

@@ -36,16 +36,16 @@ public:
 const QString kError = QStringLiteral("错误");
 
 // Counts the quiet-line events a page gets from its link.
-class IdleCounter : public QObject {
+// Quiet-line reports the page's session passes on.
+class IdleCounter {
 public:
-    explicit IdleCounter(QObject* page) { page->installEventFilter(this); }
+    explicit IdleCounter(SerialSession& session) {
+        QObject::connect(&session, &SerialSession::lineIdle, &m_context, [this] { ++count; });
+    }
     int count = 0;
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        count += e->type() == WM_COM_IDLE;
-        return false;
-    }
+private:
+    QObject m_context;
 };
 
 class SerialAnalysisPageTest : public PageTest<SerialTerminalPage> {
@@ -80,6 +80,8 @@ protected:
     void openPort() {
         page->COMList->setEditText(pty.slavePath());
         page->btnOpenPort->click();
+        // The port opens on the link's thread; the page shows it when done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().isOpening(); }, kWaitTimeoutMs));
         ASSERT_TRUE(page->portOpen())
             << (dialogs.shown().empty() ? std::string()
                                         : dialogs.shown().back().text.toStdString());
@@ -545,7 +547,7 @@ TEST_F(SerialAnalysisPageTest, SlaveAnswersABurstOnceAfterQuiet) {
         {"split without a pause", {"\x5A", "\xA5"}, false, "\x01\x02"},
         {"split by a quiet line", {"\x5A", "\xA5"}, true, ""},
     };
-    IdleCounter idles(page.get());
+    IdleCounter idles(page->session());
     for (const Case& c : cases) {
         sent.clear();
         const qint64 before = page->activeLink()->rxTotal();

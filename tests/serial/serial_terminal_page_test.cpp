@@ -2,6 +2,7 @@
 
 #include "app/ini_file.h"
 #include "app/port_tables.h"
+#include "serial/send_text.h"
 #include "serial/serial_link.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/wait_until.h"
@@ -13,8 +14,11 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,7 +97,11 @@ private:
 
 class FixedPorts : public PortEnumerator {
 public:
-    std::vector<PortInfo> serialPorts() const override { return ports; }
+    std::vector<PortInfo> serialPorts() const override {
+        ++calls;
+        return ports;
+    }
+    mutable int calls = 0;
     std::vector<PortInfo> parallelPorts() const override { return {}; }
     std::vector<PortInfo> ports;
 };
@@ -115,6 +123,8 @@ protected:
     void openPort() {
         page->COMList->setEditText(pty.path());
         page->btnOpenPort->click();
+        // The port opens on the link's thread; the page shows it when done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().isOpening(); }, kWaitTimeoutMs));
         ASSERT_TRUE(page->portOpen())
             << (dialogs.shown().empty() ? std::string()
                                         : dialogs.shown().back().text.toStdString());
@@ -252,6 +262,11 @@ TEST_F(SerialTerminalPageTest, OpenFailures) {
 
     page->COMList->setEditText(QString::fromStdString(dir.file("no-such-tty")));
     page->btnOpenPort->click();
+    // Nothing waits for the port on the click: the answer comes later.
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(page->btnOpenPort->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown().empty(); }, kWaitTimeoutMs));
+    EXPECT_TRUE(page->btnOpenPort->isEnabled());
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("打开串口时出错!"));
     EXPECT_TRUE(dialogs.shown()[0].text.contains("no-such-tty"));
@@ -454,14 +469,20 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     EXPECT_GE(first.size(), 3u);
     EXPECT_EQ(first, std::string(first.size(), 'T'));
 
+    // The stop click sends once more (once the last tick's send is over),
+    // then nothing follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().sendBusy(); }, kWaitTimeoutMs));
     page->btnSendClick();
+    EXPECT_TRUE(page->session().sendBusy());
     EXPECT_FALSE(page->timedSendRunning());
     EXPECT_FALSE(page->Timer2->isActive());
     EXPECT_EQ(page->btnSend->text(), "开  始");
     EXPECT_TRUE(page->rbManualSend->isEnabled());
     EXPECT_TRUE(page->edTimer->isEnabled());
-    // The stop click sends once more, then nothing follows.
-    const size_t sent = size_t(ticks.count()) + 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().sendBusy(); }, kWaitTimeoutMs));
+    const auto sent = size_t(page->activeLink()->txTotal());
+    EXPECT_GE(sent, 4u);
+    EXPECT_LE(sent, size_t(ticks.count()) + 2);
     EXPECT_EQ(pty.read(sent), std::string(sent, 'T'));
     QTest::qWait(300);
     EXPECT_EQ(pty.read(0).size(), sent);
@@ -470,6 +491,52 @@ TEST_F(SerialTerminalPageTest, TimedSendingStartsAndStops) {
     page->rbManualSend->click();
     EXPECT_EQ(page->btnSend->text(), "发  送");
     EXPECT_FALSE(page->edTimer->isEnabled());
+}
+
+// A slow line (here: a device that does not read) must not make timed sends
+// pile up: a tick while a send is on its way sends nothing, and stopping
+// stops everything asked for.
+TEST_F(SerialTerminalPageTest, TimedSendingNeverQueuesMoreThanOneSend) {
+    page->cbBaudRate->setCurrentText("1200");
+    page->edWRTimeout->setText("600000"); // a full line is no stall here
+    openPort();
+    QString text;
+    for (int i = 0; i < 4096; ++i)
+        text += QString(63, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
+    page->mDataSend->setPlainText(text);
+    const size_t job = size_t(sendBytes(text).size());
+    page->rbTimedSend->click();
+    page->edTimer->setText("100");
+
+    int mostPending = 0;
+    QSignalSpy ticks(page->Timer2, &QTimer::timeout);
+    QObject::connect(page->Timer2, &QTimer::timeout, page.get(), [&] {
+        mostPending = std::max(mostPending, page->activeLink()->sendsPending());
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "device drains after stopping the timer"
+                                : "停止发送 while the device does not read");
+        pty.clear();
+        ticks.clear();
+        page->btnSendClick(); // start: one send at once
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 6; }, kWaitTimeoutMs));
+        page->btnSendClick(); // stop the timer; the last send is still going
+        EXPECT_TRUE(page->sbStopSend->isEnabled());
+        EXPECT_LE(page->activeLink()->sendsPending(), 1);
+        if (round == 1) {
+            page->sbStopSend->click();
+            EXPECT_EQ(page->activeLink()->sendsPending(), 0);
+        }
+        // Whatever the device reads now is that one send at most.
+        const std::string got = pty.read(2 * job, 1000);
+        EXPECT_LE(got.size(), job);
+        if (round == 0) {
+            EXPECT_EQ(got.size(), job);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().sendBusy(); }, kWaitTimeoutMs));
+        EXPECT_FALSE(page->sbStopSend->isEnabled());
+    }
+    EXPECT_LE(mostPending, 1);
 }
 
 TEST_F(SerialTerminalPageTest, SendsAFileWithProgress) {
@@ -547,6 +614,23 @@ TEST_F(SerialTerminalPageTest, ClosingWithThePortOpenAsks) {
     EXPECT_FALSE(page->historyOn());
 }
 
+TEST_F(SerialTerminalPageTest, EncodingIsChosenOnThePageAndKeptInTheSettings) {
+    EXPECT_EQ(page->cbEncoding->currentText(), "UTF-8");
+    page->cbEncoding->setCurrentIndex(page->cbEncoding->findText("GB18030"));
+    emit page->cbEncoding->activated(page->cbEncoding->currentIndex());
+    EXPECT_EQ(page->session().encoding(), TextEncoding::Gb18030);
+    EXPECT_EQ(IniFile(state.settingsPath).readString("Serial Terminal", "Encoding"), "GB18030");
+
+    openPort();
+    page->mDataSend->setPlainText(QStringLiteral("温度"));
+    page->btnSend->click();
+    EXPECT_EQ(pty.read(4), "\xCE\xC2\xB6\xC8");
+
+    makePage(ports); // restores from the settings file
+    EXPECT_EQ(page->cbEncoding->currentText(), "GB18030");
+    EXPECT_EQ(page->session().encoding(), TextEncoding::Gb18030);
+}
+
 TEST_F(SerialTerminalPageTest, PortListKeepsTheChoiceAndOffersUsedPaths) {
     ports.ports = {{"/dev/ttyS9", "ttyS9"}, {pty.path().toStdString(), "pty"}};
     page->COMList->setEditText(pty.path());
@@ -564,6 +648,30 @@ TEST_F(SerialTerminalPageTest, PortListKeepsTheChoiceAndOffersUsedPaths) {
     page->COMList->setEditText("/dev/ttyS9");
     page->clockTick();
     EXPECT_EQ(page->COMList->currentText(), "/dev/ttyS9");
+}
+
+// Enumerating the ports is not for every clock tick: the list is rebuilt
+// when the device folders change.
+TEST_F(SerialTerminalPageTest, PortListIsRebuiltOnlyWhenDevicesChange) {
+    TempDir devices;
+    const QByteArray folder = QFile::encodeName(QString::fromStdString(devices.path()));
+    // An old time, so that the next change shows whatever the clock's grain.
+    const timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.constData(), old, 0), 0);
+    page->deviceWatch = DeviceWatch({QString::fromStdString(devices.path())});
+    page->clockTick();
+    const int before = ports.calls;
+    for (int i = 0; i < 5; ++i)
+        page->clockTick();
+    EXPECT_EQ(ports.calls, before);
+
+    ports.ports.push_back({"/dev/ttyUSB7", "usb"});
+    writeFileBytes(devices.file("ttyUSB7"), "");
+    page->clockTick();
+    EXPECT_EQ(ports.calls, before + 1);
+    EXPECT_GE(page->COMList->findText("/dev/ttyUSB7"), 0);
+    page->clockTick();
+    EXPECT_EQ(ports.calls, before + 1);
 }
 
 } // namespace
