@@ -2,6 +2,8 @@
 
 #include "app/text_to_int.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 namespace {
@@ -90,16 +92,20 @@ std::optional<FormFailure> applyAnalysisSettings(const AnalysisForm& form,
 
     const auto start = tryHexTextToInt(form.leMemStart);
     if (!start)
-        return FormFailure{"错误的起始地址!请用十六进制表示!", "leMemStart"};
+        return FormFailure{QT_TRANSLATE_NOOP("SerialMessages", "错误的起始地址!请用十六进制表示!"),
+                           "leMemStart"};
     settings.memMapStart = *start;
 
     settings.fixedLength = form.cbMemFixLength;
     if (settings.fixedLength) {
         const auto count = tryTextToInt(form.edMemFixLength);
         if (!count)
-            return FormFailure{"数据长度错!十六进制前面加'0x'表示!", "edMemFixLength"};
+            return FormFailure{
+                QT_TRANSLATE_NOOP("SerialMessages", "数据长度错!十六进制前面加'0x'表示!"),
+                "edMemFixLength"};
         if (*count == 0)
-            return FormFailure{"数据长度不能为0!", "edMemFixLength"};
+            return FormFailure{QT_TRANSLATE_NOOP("SerialMessages", "数据长度不能为0!"),
+                               "edMemFixLength"};
         settings.fixedCount = static_cast<uint32_t>(*count);
         return std::nullopt;
     }
@@ -107,13 +113,17 @@ std::optional<FormFailure> applyAnalysisSettings(const AnalysisForm& form,
     if (!form.leMemHead.empty()) {
         const auto head = parseMarkText(form.leMemHead);
         if (!head)
-            return FormFailure{"错误的块首标志!请用十六进制表示!", "leMemHead"};
+            return FormFailure{
+                QT_TRANSLATE_NOOP("SerialMessages", "错误的块首标志!请用十六进制表示!"),
+                "leMemHead"};
         settings.headMark = *head;
     }
     if (!form.leMemEnd.empty()) {
         const auto end = parseMarkText(form.leMemEnd);
         if (!end)
-            return FormFailure{"错误的块尾标志!请用十六进制表示!", "leMemEnd"};
+            return FormFailure{
+                QT_TRANSLATE_NOOP("SerialMessages", "错误的块尾标志!请用十六进制表示!"),
+                "leMemEnd"};
         settings.endMark = *end;
     }
     return std::nullopt;

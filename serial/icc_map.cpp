@@ -3,6 +3,8 @@
 #include "app/text_to_int.h"
 #include "serial/variable_scheme.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace {
@@ -97,6 +99,11 @@ size_t addMapVariables(std::vector<VariableLine>& lines, const std::vector<MapVa
 
 std::string mapImportMessage(size_t added) {
     if (added == 0)
-        return "0条变量被添加! 目前只支持由ImageCraft C (ICC) 编译器产生的map文件！";
-    return std::to_string(added) + "条变量被添加! ";
+        return QCoreApplication::translate(
+                   "SerialMessages",
+                   "0条变量被添加! 目前只支持由ImageCraft C (ICC) 编译器产生的map文件！")
+            .toStdString();
+    return QCoreApplication::translate("SerialMessages", "%1条变量被添加! ")
+        .arg(QString::number(added))
+        .toStdString();
 }

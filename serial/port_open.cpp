@@ -1,5 +1,6 @@
 #include "serial/port_open.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -11,8 +12,12 @@
 
 namespace {
 
-const QString kOpenPortError = QStringLiteral("打开串口时出错!");
-const QString kSetPortError = QStringLiteral("设置串口时出错!");
+QString openPortError() {
+    return QCoreApplication::translate("SerialMessages", "打开串口时出错!");
+}
+QString setPortError() {
+    return QCoreApplication::translate("SerialMessages", "设置串口时出错!");
+}
 
 // The flow control a port has before QSerialPort rewrites it on open.
 struct FlowBits {
@@ -69,7 +74,7 @@ QString settingNotKept(int fd, const SerialLineSettings& settings) {
 SerialOpenResult failure(SerialOpenResult::Failure kind, const QString& reason) {
     SerialOpenResult result;
     result.failure = kind;
-    result.message = kind == SerialOpenResult::Failure::Open ? kOpenPortError : kSetPortError;
+    result.message = kind == SerialOpenResult::Failure::Open ? openPortError() : setPortError();
     result.reason = reason;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "serial/send_text.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 #include <QStringList>
 
@@ -67,12 +68,14 @@ std::vector<std::string> sendLines(const QString& memoText, TextEncoding encodin
 QString sendProgressText(int64_t sent, int64_t total, int64_t elapsedMs) {
     sent = std::clamp<int64_t>(sent, 0, std::max<int64_t>(total, 0));
     const int64_t percent = total > 0 ? sent * 100 / total : 100;
-    QString text = QStringLiteral("%1/%2 字节 %3%").arg(sent).arg(total).arg(percent);
+    QString text =
+        QCoreApplication::translate("SerialMessages", "%1/%2 字节 %3%")
+            .arg(QString::number(sent), QString::number(total), QString::number(percent));
     if (sent > 0 && sent < total && elapsedMs > 0) {
         const int64_t leftSeconds = ((total - sent) * elapsedMs / sent + 999) / 1000;
-        text += QStringLiteral(" 剩余 %1:%2")
-                    .arg(leftSeconds / 60)
-                    .arg(leftSeconds % 60, 2, 10, QLatin1Char('0'));
+        text += QCoreApplication::translate("SerialMessages", " 剩余 %1:%2")
+                    .arg(QString::number(leftSeconds / 60),
+                         QStringLiteral("%1").arg(leftSeconds % 60, 2, 10, QLatin1Char('0')));
     }
     return text;
 }

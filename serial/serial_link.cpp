@@ -16,7 +16,9 @@ using namespace link_io;
 
 namespace {
 
-const QString kOpenFileError = QStringLiteral("打开文件时出错!");
+QString openFileError() {
+    return QCoreApplication::translate("SerialMessages", "打开文件时出错!");
+}
 
 } // namespace
 
@@ -327,7 +329,7 @@ SerialSendResult TSerialLink::sendFile(const QString& path) {
         return result;
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        result.message = kOpenFileError;
+        result.message = openFileError();
         result.reason = file->errorString();
         d->delivery.endedUpTo = ++d->lastSendId;
         d->delivery.post(WM_COM_SENT, 0);

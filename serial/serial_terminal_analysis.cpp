@@ -14,14 +14,13 @@
 #include "serial/variable_plot.h"
 #include "symbols/symbol_import_serial.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 
 #include <algorithm>
 
 namespace {
-
-const QString kErrorTitle = QStringLiteral("错误");
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -101,7 +100,7 @@ void SerialTerminalPage::rbMultiVarsClick() {
 
 void SerialTerminalPage::rbMemMapClick() {
     leMemStart->setEnabled(true);
-    lMemStart->setText(QStringLiteral("内存起始地址(HEX)"));
+    lMemStart->setText(tr("内存起始地址(HEX)"));
     cbMemFixLength->setEnabled(true);
     edMemFixLength->setEnabled(cbMemFixLength->isChecked());
     cbVarFixLength->setEnabled(false);
@@ -136,7 +135,7 @@ void SerialTerminalPage::btnVarApplyClick() {
     form.leMemEnd = leMemEnd->text().toStdString();
     const std::optional<FormFailure> failure = m_session->applyAnalysis(form);
     if (failure) {
-        error(qs(failure->message));
+        error(QCoreApplication::translate("SerialMessages", failure->message.c_str()));
         if (auto* w = findChild<QWidget*>(qs(failure->focus)))
             w->setFocus();
     }
@@ -279,14 +278,12 @@ void SerialTerminalPage::btnReadMapClick() {
         return;
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("打开MAP时出错!\n") + *path + QStringLiteral(": ") +
-              file.errorString());
+        error(tr("打开MAP时出错!\n") + *path + QStringLiteral(": ") + file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error(QStringLiteral("打开MAP时出错!\n") + *path + QStringLiteral(": ") +
-              file.errorString());
+        error(tr("打开MAP时出错!\n") + *path + QStringLiteral(": ") + file.errorString());
         return;
     }
     file.close();
@@ -305,8 +302,7 @@ void SerialTerminalPage::btnReadMapClick() {
         showBadInputMessage(m_services.dialogs);
         return;
     }
-    m_services.dialogs.message(qs(mapImportMessage(added)), QStringLiteral("变量添加"),
-                               MsgIcon::Information);
+    m_services.dialogs.message(qs(mapImportMessage(added)), tr("变量添加"), MsgIcon::Information);
 }
 
 void SerialTerminalPage::btnReadElfClick() {
@@ -397,8 +393,7 @@ void SerialTerminalPage::sbInterAddClick() {
     }
     const QString text = mDataSend->toPlainText();
     if (text.isEmpty()) {
-        error(
-            QStringLiteral("请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“添加”。"));
+        error(tr("请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“添加”。"));
         mDataSend->setFocus();
         return;
     }
@@ -419,8 +414,7 @@ void SerialTerminalPage::sbInterEditClick() {
         return;
     const QString text = mDataSend->toPlainText();
     if (text.isEmpty()) {
-        error(
-            QStringLiteral("请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“替换”。"));
+        error(tr("请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“替换”。"));
         mDataSend->setFocus();
         return;
     }

@@ -9,6 +9,7 @@
 #include "serial/send_text.h"
 #include "serial/serial_link.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -18,18 +19,24 @@
 
 namespace {
 
-const QString kErrorTitle = QStringLiteral("错误");
-const QString kCloseCaption = QStringLiteral("关闭串口");
+QString errorTitle() {
+    return QCoreApplication::translate("SerialTerminalPage", "错误");
+}
+QString closeCaption() {
+    return QCoreApplication::translate("SerialTerminalPage", "关闭串口");
+}
 const char kTerminalSection[] = "Serial Terminal";
 const char kEncodingKey[] = "Encoding";
 
 QString rxText(qint64 n, qint64 lost = 0) {
     if (lost > 0)
-        return QStringLiteral("接收: %1 丢失: %2").arg(n).arg(lost);
-    return QStringLiteral("接收: %1").arg(n);
+        return QCoreApplication::translate("SerialTerminalPage", "接收: %1 丢失: %2")
+            .arg(n)
+            .arg(lost);
+    return QCoreApplication::translate("SerialTerminalPage", "接收: %1").arg(n);
 }
 QString txText(qint64 n) {
-    return QStringLiteral("发送: %1").arg(n);
+    return QCoreApplication::translate("SerialTerminalPage", "发送: %1").arg(n);
 }
 
 } // namespace
@@ -60,7 +67,7 @@ SerialTerminalPage::~SerialTerminalPage() {
 }
 
 QString SerialTerminalPage::tabCaption() const {
-    return QStringLiteral("串口调试");
+    return tr("串口调试");
 }
 
 bool SerialTerminalPage::portOpen() const {
@@ -118,24 +125,24 @@ void SerialTerminalPage::connectSession() {
     connect(s, &SerialSession::sendProgress, this,
             [this](quint32 bytes) { fileProgress(bytes, false); });
     connect(s, &SerialSession::commError, this,
-            [this] { m_services.status.setStatusPanel(3, QStringLiteral("通讯出错！")); });
+            [this] { m_services.status.setStatusPanel(3, tr("通讯出错！")); });
     connect(s, &SerialSession::lineIdle, this, &SerialTerminalPage::answerAsSlave);
     connect(s, &SerialSession::variablesDecoded, this, &SerialTerminalPage::onVariablesDecoded);
-    connect(
-        s, &SerialSession::historyFailed, this, [this](const QString& path, const QString& reason) {
-            historyOff();
-            error(QStringLiteral("写入记录文件时出错!\n") + path + QStringLiteral(": ") + reason);
-        });
+    connect(s, &SerialSession::historyFailed, this,
+            [this](const QString& path, const QString& reason) {
+                historyOff();
+                error(tr("写入记录文件时出错!\n") + path + QStringLiteral(": ") + reason);
+            });
 }
 
 void SerialTerminalPage::error(const QString& text) {
-    m_services.dialogs.message(text, kErrorTitle, MsgIcon::Error);
+    m_services.dialogs.message(text, errorTitle(), MsgIcon::Error);
 }
 
 // ---- status panels -------------------------------------------------------
 
 void SerialTerminalPage::showStatus(StatusPanels& status) {
-    status.setStatusPanel(0, QStringLiteral("Zantrel之---串口调试器"));
+    status.setStatusPanel(0, tr("Zantrel之---串口调试器"));
     if (m_session->isOpen()) {
         status.setStatusPanel(1, rxText(m_session->rxTotal(), m_session->lostTotal()));
         status.setStatusPanel(2, txText(m_session->txTotal()));
@@ -144,7 +151,7 @@ void SerialTerminalPage::showStatus(StatusPanels& status) {
     } else {
         status.setStatusPanel(1, rxText(0));
         status.setStatusPanel(2, txText(0));
-        status.setStatusPanel(3, QStringLiteral("关闭"));
+        status.setStatusPanel(3, tr("关闭"));
     }
 }
 
@@ -177,9 +184,8 @@ void SerialTerminalPage::restoreFromSettings() {
 bool SerialTerminalPage::closeQuery() {
     if (!m_session->isOpen())
         return true;
-    return m_services.dialogs.message(QStringLiteral("串口已打开，要退出吗？"),
-                                      QStringLiteral("Confirm"), MsgIcon::Question,
-                                      MsgButtons::OkCancel) == MsgResult::Ok;
+    return m_services.dialogs.message(tr("串口已打开，要退出吗？"), QStringLiteral("Confirm"),
+                                      MsgIcon::Question, MsgButtons::OkCancel) == MsgResult::Ok;
 }
 
 void SerialTerminalPage::closeDown() {
@@ -208,7 +214,7 @@ void SerialTerminalPage::btnOpenPortClick() {
                            static_cast<QWidget*>(cbDataBits), static_cast<QWidget*>(cbStopBits),
                            static_cast<QWidget*>(cbVerify)})
             w->setEnabled(true);
-        m_services.status.setStatusPanel(3, QStringLiteral("关闭"));
+        m_services.status.setStatusPanel(3, tr("关闭"));
         m_services.status.setStatusPanel(1, rxText(0));
         m_services.status.setStatusPanel(2, txText(0));
         btnOpenPort->setText(openCaption());
@@ -217,7 +223,7 @@ void SerialTerminalPage::btnOpenPortClick() {
 
     const QString name = COMList->currentText().trimmed();
     if (name.isEmpty()) {
-        error(QStringLiteral("无可用串口!"));
+        error(tr("无可用串口!"));
         return;
     }
     runHandler(m_services.dialogs, [&] {
@@ -252,7 +258,7 @@ void SerialTerminalPage::onOpened(const SerialOpenResult& opened) {
     btnSend->setEnabled(true);
     btnSendFile->setEnabled(true);
     setCounterPanels();
-    btnOpenPort->setText(kCloseCaption);
+    btnOpenPort->setText(closeCaption());
     m_services.state.portOpen = true;
     rememberPort(name);
 }
@@ -283,7 +289,7 @@ void SerialTerminalPage::btnSendClick() {
     if (!m_timedSendRunning) {
         const std::optional<int32_t> interval = tryTextToInt(edTimer->text().toStdString());
         if (!interval) {
-            error(QStringLiteral("请正确设置间隔时间!"));
+            error(tr("请正确设置间隔时间!"));
             edTimer->setFocus();
             return;
         }
@@ -293,7 +299,7 @@ void SerialTerminalPage::btnSendClick() {
         rbManualSend->setEnabled(false);
         edTimer->setEnabled(false);
         lTimer->setEnabled(false);
-        btnSend->setText(QStringLiteral("停  止"));
+        btnSend->setText(tr("停  止"));
         Timer2->start();
         m_timedSendRunning = true;
         sendData();
@@ -302,7 +308,7 @@ void SerialTerminalPage::btnSendClick() {
         rbManualSend->setEnabled(true);
         edTimer->setEnabled(true);
         lTimer->setEnabled(true);
-        btnSend->setText(QStringLiteral("开  始"));
+        btnSend->setText(tr("开  始"));
         m_timedSendRunning = false;
         sendData();
     }
@@ -320,13 +326,13 @@ void SerialTerminalPage::Timer2Timer() {
 void SerialTerminalPage::rbTimedSendClick() {
     edTimer->setEnabled(true);
     lTimer->setEnabled(true);
-    btnSend->setText(QStringLiteral("开  始"));
+    btnSend->setText(tr("开  始"));
 }
 
 void SerialTerminalPage::rbManualSendClick() {
     edTimer->setEnabled(false);
     lTimer->setEnabled(false);
-    btnSend->setText(QStringLiteral("发  送"));
+    btnSend->setText(tr("发  送"));
 }
 
 void SerialTerminalPage::btnGetFileClick() {
@@ -340,7 +346,7 @@ void SerialTerminalPage::btnGetFileClick() {
 void SerialTerminalPage::btnSendFileClick() {
     const QString path = edFileSend->text();
     if (path.isEmpty()) {
-        error(QStringLiteral("请先选择要发送的文件!"));
+        error(tr("请先选择要发送的文件!"));
         return;
     }
     if (!m_session->isOpen() || m_session->sendBusy())
@@ -376,7 +382,7 @@ void SerialTerminalPage::fileProgress(qint64 moreBytes, bool done) {
 void SerialTerminalPage::sbStopSendClick() {
     m_session->stopSend();
     if (m_fileSending) {
-        lFileSend->setText(lFileSend->text() + QStringLiteral(" 已停止"));
+        lFileSend->setText(lFileSend->text() + tr(" 已停止"));
         m_fileSending = false;
     }
     btnSend->setEnabled(true);
@@ -440,19 +446,19 @@ std::optional<int32_t> SerialTerminalPage::numberEditExit(QLineEdit* edit, int32
 }
 
 void SerialTerminalPage::edTimerExit() {
-    numberEditExit(edTimer, 100, QStringLiteral("请设置正确的间隔时间!"));
+    numberEditExit(edTimer, 100, tr("请设置正确的间隔时间!"));
 }
 
 void SerialTerminalPage::edRDTimeoutExit() {
-    numberEditExit(edRDTimeout, 100, QStringLiteral("请填入正确的毫秒数"));
+    numberEditExit(edRDTimeout, 100, tr("请填入正确的毫秒数"));
 }
 
 void SerialTerminalPage::edWRTimeoutExit() {
-    numberEditExit(edWRTimeout, 100, QStringLiteral("请填入正确的毫秒数"));
+    numberEditExit(edWRTimeout, 100, tr("请填入正确的毫秒数"));
 }
 
 void SerialTerminalPage::edRDDispMaxExit() {
-    if (const auto lines = numberEditExit(edRDDispMax, 10, QStringLiteral("请填入正确的行数")))
+    if (const auto lines = numberEditExit(edRDDispMax, 10, tr("请填入正确的行数")))
         m_session->setMaxLines(*lines);
 }
 
@@ -492,11 +498,10 @@ void SerialTerminalPage::cbAutoSaveClick() {
     QString reason;
     if (!m_session->openHistory(*path, reason)) {
         historyOff();
-        error(QStringLiteral("打开记录文件时出错!请重新设置\n") + *path + QStringLiteral(": ") +
-              reason);
+        error(tr("打开记录文件时出错!请重新设置\n") + *path + QStringLiteral(": ") + reason);
         return;
     }
-    gbCOM->setTitle(QStringLiteral("通讯内容/保存到: ") + QFileInfo(*path).fileName());
+    gbCOM->setTitle(tr("通讯内容/保存到: ") + QFileInfo(*path).fileName());
 }
 
 // ---- receiving -----------------------------------------------------------------
@@ -536,7 +541,7 @@ void SerialTerminalPage::flushMemo() {
 }
 
 void SerialTerminalPage::onSendEnded(quint32 bytes, bool fileSend) {
-    if (btnOpenPort->text() == kCloseCaption) {
+    if (btnOpenPort->text() == closeCaption()) {
         btnSend->setEnabled(true);
         btnSendFile->setEnabled(true);
     }

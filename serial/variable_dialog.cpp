@@ -4,6 +4,8 @@
 #include "app/dialogs.h"
 #include "serial/variable_form.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -37,16 +39,16 @@ TfrmVar::TfrmVar(Dialogs& dialogs, const EditedVariable& record, QWidget* parent
     setWindowTitle(QStringLiteral("frmVar"));
     setFixedSize(300, 250);
 
-    label(this, QStringLiteral("编号："), QRect(8, 10, 100, 22));
+    label(this, tr("编号："), QRect(8, 10, 100, 22));
     edVarSeq = make<QLineEdit>(this, "edVarSeq", QRect(112, 10, 176, 22));
     edVarSeq->setReadOnly(true);
-    label(this, QStringLiteral("变量名："), QRect(8, 38, 100, 22));
+    label(this, tr("变量名："), QRect(8, 38, 100, 22));
     edVarName = make<QLineEdit>(this, "edVarName", QRect(112, 38, 176, 22));
     edVarName->setMaxLength(static_cast<int>(kMaxVariableNameLength));
-    label(this, QStringLiteral("数据类型："), QRect(8, 66, 100, 22));
+    label(this, tr("数据类型："), QRect(8, 66, 100, 22));
     cbVarType = make<QComboBox>(this, "cbVarType", QRect(112, 66, 176, 22));
     cbVarType->addItems({"char", "int", "long", "float", "double", "Bit Mask(8 bits)", "Array"});
-    label(this, QStringLiteral("偏移量(HEX)："), QRect(8, 94, 100, 22));
+    label(this, tr("偏移量(HEX)："), QRect(8, 94, 100, 22));
     edVarOffset = make<QLineEdit>(this, "edVarOffset", QRect(112, 94, 176, 22));
     edVarOffset->setMaxLength(4);
     upperCase(edVarOffset);
@@ -55,17 +57,16 @@ TfrmVar::TfrmVar(Dialogs& dialogs, const EditedVariable& record, QWidget* parent
     edVarMask = make<QLineEdit>(this, "edVarMask", QRect(112, 122, 176, 22));
     edVarMask->setMaxLength(2);
     upperCase(edVarMask);
-    label(this, QStringLiteral("显示方式："), QRect(8, 150, 100, 22));
+    label(this, tr("显示方式："), QRect(8, 150, 100, 22));
     cbVarRadix = make<QComboBox>(this, "cbVarRadix", QRect(112, 150, 176, 22));
-    cbVarRadix->addItems(
-        {QStringLiteral("十六进制"), QStringLiteral("十进制"), QStringLiteral("二进制")});
+    cbVarRadix->addItems({tr("十六进制"), tr("十进制"), tr("二进制")});
     cbVarChecked = make<QCheckBox>(this, "cbVarChecked", QRect(112, 178, 176, 22));
-    cbVarChecked->setText(QStringLiteral("监视该变量"));
+    cbVarChecked->setText(tr("监视该变量"));
     btnVarOk = make<QPushButton>(this, "btnVarOk", QRect(40, 212, 100, 28));
-    btnVarOk->setText(QStringLiteral("确   定"));
+    btnVarOk->setText(tr("确   定"));
     btnVarOk->setDefault(true);
     btnVarCancel = make<QPushButton>(this, "btnVarCancel", QRect(160, 212, 100, 28));
-    btnVarCancel->setText(QStringLiteral("取   消"));
+    btnVarCancel->setText(tr("取   消"));
 
     connect(cbVarType, &QComboBox::activated, this, &TfrmVar::cbVarTypeSelect);
     connect(btnVarOk, &QPushButton::clicked, this, &TfrmVar::btnVarOkClick);
@@ -86,7 +87,7 @@ void TfrmVar::FormShow() {
     const QString mask = QString::fromStdString(view.edVarMask);
     edVarMask->setMaxLength(std::max(2, static_cast<int>(mask.size())));
     edVarMask->setText(mask);
-    lMask->setText(QString::fromStdString(view.lMask));
+    lMask->setText(QCoreApplication::translate("SerialMessages", view.lMask.c_str()));
     edVarMask->setEnabled(view.edVarMaskEnabled);
     cbVarRadix->setCurrentIndex(view.cbVarRadix);
     cbVarRadix->setEnabled(view.cbVarRadixEnabled);
@@ -96,7 +97,7 @@ void TfrmVar::FormShow() {
 void TfrmVar::cbVarTypeSelect(int index) {
     const VarTypeChoice choice = varTypeSelected(index);
     edVarMask->setText(QString::fromStdString(choice.edVarMask));
-    lMask->setText(QString::fromStdString(choice.lMask));
+    lMask->setText(QCoreApplication::translate("SerialMessages", choice.lMask.c_str()));
     edVarMask->setEnabled(choice.edVarMaskEnabled);
     if (choice.cbVarRadix)
         cbVarRadix->setCurrentIndex(*choice.cbVarRadix);
@@ -114,8 +115,8 @@ void TfrmVar::btnVarOkClick() {
     input.cbVarChecked = cbVarChecked->isChecked();
     const auto result = readVarForm(input, m_record);
     if (const auto* failure = std::get_if<FormFailure>(&result)) {
-        m_dialogs.message(QString::fromStdString(failure->message), QStringLiteral("错误"),
-                          MsgIcon::Error);
+        m_dialogs.message(QCoreApplication::translate("SerialMessages", failure->message.c_str()),
+                          tr("错误"), MsgIcon::Error);
         if (auto* w = findChild<QWidget*>(QString::fromStdString(failure->focus)))
             w->setFocus();
         return;

@@ -2,6 +2,8 @@
 
 #include "app/text_to_int.h"
 
+#include <QtGlobal>
+
 #include <cstdio>
 
 namespace {
@@ -10,9 +12,9 @@ enum Type { Char = 0, Int, Long, Float, Double, BitMask, Array };
 constexpr int kDecimal = 1;
 constexpr int kBinary = 2;
 
-const char* const kLengthLabel = "变量长度: ";
-const char* const kMaskLabel = "位掩码(HEX)：";
-const char* const kArrayLabel = "数组长度: ";
+const char* const kLengthLabel = QT_TRANSLATE_NOOP("SerialMessages", "变量长度: ");
+const char* const kMaskLabel = QT_TRANSLATE_NOOP("SerialMessages", "位掩码(HEX)：");
+const char* const kArrayLabel = QT_TRANSLATE_NOOP("SerialMessages", "数组长度: ");
 
 std::string twoHexDigits(int32_t value) {
     char text[16];
@@ -69,25 +71,27 @@ std::variant<EditedVariable, FormFailure> readVarForm(const VarFormInput& input,
     EditedVariable record;
     const auto number = tryTextToInt(input.edVarSeq);
     if (!number)
-        return FormFailure{"程序产生异常！请检查输入数据的合理性！", "edVarSeq"};
+        return FormFailure{
+            QT_TRANSLATE_NOOP("SerialMessages", "程序产生异常！请检查输入数据的合理性！"),
+            "edVarSeq"};
     record.number = *number;
     if (input.edVarName.empty())
-        return FormFailure{"缺少变量名!", "edVarName"};
+        return FormFailure{QT_TRANSLATE_NOOP("SerialMessages", "缺少变量名!"), "edVarName"};
     record.name = firstCharacters(input.edVarName, kMaxVariableNameLength);
     record.type = input.cbVarType;
     const auto offset = tryHexTextToInt(input.edVarOffset);
     if (!offset)
-        return FormFailure{"错误的偏移量!", "edVarOffset"};
+        return FormFailure{QT_TRANSLATE_NOOP("SerialMessages", "错误的偏移量!"), "edVarOffset"};
     record.offset = *offset;
     if (record.type == Array) {
         const auto length = tryTextToInt(input.edVarMask);
         if (!length)
-            return FormFailure{"字节数错误!", "edVarMask"};
+            return FormFailure{QT_TRANSLATE_NOOP("SerialMessages", "字节数错误!"), "edVarMask"};
         record.maskLength = static_cast<uint8_t>(*length);
     } else {
         const auto mask = tryHexTextToInt(input.edVarMask);
         if (!mask)
-            return FormFailure{"错误的掩码值!", "edVarMask"};
+            return FormFailure{QT_TRANSLATE_NOOP("SerialMessages", "错误的掩码值!"), "edVarMask"};
         record.maskLength = static_cast<uint8_t>(*mask);
     }
     record.radix = input.cbVarRadix;

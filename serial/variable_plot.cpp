@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/page_support.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -155,7 +156,7 @@ protected:
             p.drawText(area.left() - 4 - fm.horizontalAdvance(text), yPixel(v) + fm.ascent() / 2,
                        text);
         }
-        const QString title = QStringLiteral("时间 (s)");
+        const QString title = QCoreApplication::translate("PlotCanvas", "时间 (s)");
         p.drawText(area.center().x() - fm.horizontalAdvance(title) / 2,
                    area.bottom() + 2 * fm.height() + 2, title);
 
@@ -198,7 +199,7 @@ private:
 VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dialogs(dialogs), m_samples(samples) {
     setObjectName(QStringLiteral("frmVarPlot"));
-    setWindowTitle(QStringLiteral("变量曲线"));
+    setWindowTitle(tr("变量曲线"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(720, 420);
 
@@ -209,11 +210,11 @@ VariablePlotWindow::VariablePlotWindow(Dialogs& dialogs, PlotSamples& samples, Q
     connect(m_redrawTimer, &QTimer::timeout, this, &VariablePlotWindow::redraw);
     m_canvas = new PlotCanvas(this);
 
-    btnPause = new QPushButton(QStringLiteral("暂停"), this);
+    btnPause = new QPushButton(tr("暂停"), this);
     btnPause->setObjectName(QStringLiteral("btnPause"));
-    btnClear = new QPushButton(QStringLiteral("清除"), this);
+    btnClear = new QPushButton(tr("清除"), this);
     btnClear->setObjectName(QStringLiteral("btnClear"));
-    btnExport = new QPushButton(QStringLiteral("导出CSV..."), this);
+    btnExport = new QPushButton(tr("导出CSV..."), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(btnPause);
@@ -251,7 +252,7 @@ void VariablePlotWindow::redraw() {
 
 void VariablePlotWindow::btnPauseClick() {
     m_paused = !m_paused;
-    btnPause->setText(m_paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    btnPause->setText(m_paused ? tr("继续") : tr("暂停"));
 }
 
 void VariablePlotWindow::btnClearClick() {

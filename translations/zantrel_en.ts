@@ -763,6 +763,13 @@ How to use it:</translation>
     </message>
 </context>
 <context>
+    <name>PlotCanvas</name>
+    <message>
+        <source>时间 (s)</source>
+        <translation>Time (s)</translation>
+    </message>
+</context>
+<context>
     <name>PortMonitor</name>
     <message>
         <source>加载驱动程序时出错!</source>
@@ -1254,6 +1261,434 @@ How to use it:</translation>
     </message>
 </context>
 <context>
+    <name>SerialMessages</name>
+    <message>
+        <source>错误的起始地址!请用十六进制表示!</source>
+        <translation>Invalid start address! Enter it in hexadecimal!</translation>
+    </message>
+    <message>
+        <source>数据长度错!十六进制前面加&apos;0x&apos;表示!</source>
+        <translation>Invalid data length! Prefix hexadecimal with &apos;0x&apos;!</translation>
+    </message>
+    <message>
+        <source>数据长度不能为0!</source>
+        <translation>The data length cannot be 0!</translation>
+    </message>
+    <message>
+        <source>错误的块首标志!请用十六进制表示!</source>
+        <translation>Invalid head mark! Enter it in hexadecimal!</translation>
+    </message>
+    <message>
+        <source>错误的块尾标志!请用十六进制表示!</source>
+        <translation>Invalid tail mark! Enter it in hexadecimal!</translation>
+    </message>
+    <message>
+        <source>0条变量被添加! 目前只支持由ImageCraft C (ICC) 编译器产生的map文件！</source>
+        <translation>0 variables added! Only map files of the ImageCraft C (ICC) compiler are supported!</translation>
+    </message>
+    <message>
+        <source>%1条变量被添加! </source>
+        <translation>%1 variables added! </translation>
+    </message>
+    <message>
+        <source>打开串口时出错!</source>
+        <translation>Cannot open the port!</translation>
+    </message>
+    <message>
+        <source>设置串口时出错!</source>
+        <translation>Cannot set up the port!</translation>
+    </message>
+    <message>
+        <source>%1/%2 字节 %3%</source>
+        <translation>%1/%2 bytes %3%</translation>
+    </message>
+    <message>
+        <source> 剩余 %1:%2</source>
+        <translation> left %1:%2</translation>
+    </message>
+    <message>
+        <source>打开文件时出错!</source>
+        <translation>Cannot open the file!</translation>
+    </message>
+    <message>
+        <source>变量长度: </source>
+        <translation>Length: </translation>
+    </message>
+    <message>
+        <source>位掩码(HEX)：</source>
+        <translation>Bit mask (HEX):</translation>
+    </message>
+    <message>
+        <source>数组长度: </source>
+        <translation>Array length: </translation>
+    </message>
+    <message>
+        <source>程序产生异常！请检查输入数据的合理性！</source>
+        <translation>Something went wrong. Please check that the input makes sense.</translation>
+    </message>
+    <message>
+        <source>缺少变量名!</source>
+        <translation>The variable needs a name!</translation>
+    </message>
+    <message>
+        <source>错误的偏移量!</source>
+        <translation>Invalid offset!</translation>
+    </message>
+    <message>
+        <source>字节数错误!</source>
+        <translation>Invalid number of bytes!</translation>
+    </message>
+    <message>
+        <source>错误的掩码值!</source>
+        <translation>Invalid mask!</translation>
+    </message>
+</context>
+<context>
+    <name>SerialTerminalPage</name>
+    <message>
+        <source>内存起始地址(HEX)</source>
+        <translation>Memory start (HEX)</translation>
+    </message>
+    <message>
+        <source>打开MAP时出错!
+</source>
+        <translation>Cannot open the map file!
+</translation>
+    </message>
+    <message>
+        <source>变量添加</source>
+        <translation>Variables added</translation>
+    </message>
+    <message>
+        <source>请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“添加”。</source>
+        <translation>Type the commands to add in the send area (one per line), then click &quot;Add&quot;.</translation>
+    </message>
+    <message>
+        <source>请在发送数据区键入要添加的命令（每行对应一个命令），然后点击“替换”。</source>
+        <translation>Type the commands in the send area (one per line), then click &quot;Replace&quot;.</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>通讯内容</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>串口:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>可直接键入设备路径，如 /dev/pts/3、/dev/rfcomm0</source>
+        <translation>You can type a device path, e.g. /dev/pts/3 or /dev/rfcomm0</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>Baud:</translation>
+    </message>
+    <message>
+        <source>数据位:</source>
+        <translation>Data:</translation>
+    </message>
+    <message>
+        <source>停止位:</source>
+        <translation>Stop:</translation>
+    </message>
+    <message>
+        <source>校验:</source>
+        <translation>Parity:</translation>
+    </message>
+    <message>
+        <source>流控:</source>
+        <translation>Flow:</translation>
+    </message>
+    <message>
+        <source>超时设置(ms):读</source>
+        <translation>Timeout (ms): R</translation>
+    </message>
+    <message>
+        <source>写</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>最大行数:</source>
+        <translation>Max lines:</translation>
+    </message>
+    <message>
+        <source>保存历史数据</source>
+        <translation>Save history</translation>
+    </message>
+    <message>
+        <source>接收内容：</source>
+        <translation>Received:</translation>
+    </message>
+    <message>
+        <source>自动滚动</source>
+        <translation>Auto scroll</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Freeze</translation>
+    </message>
+    <message>
+        <source>二进制方式</source>
+        <translation>Hex dump</translation>
+    </message>
+    <message>
+        <source>计数复位</source>
+        <translation>Reset counts</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>发送数据：</source>
+        <translation>Send:</translation>
+    </message>
+    <message>
+        <source>二进制发送</source>
+        <translation>Send hex</translation>
+    </message>
+    <message>
+        <source>自动清屏</source>
+        <translation>Auto clear</translation>
+    </message>
+    <message>
+        <source>停止发送</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>发送文件</source>
+        <translation>Send file</translation>
+    </message>
+    <message>
+        <source>编码:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>发送和显示文本所用的字符编码</source>
+        <translation>Character encoding of the text sent and shown</translation>
+    </message>
+    <message>
+        <source>手动发送</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>定时发送</source>
+        <translation>Timed</translation>
+    </message>
+    <message>
+        <source>毫秒</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>发  送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>交互方式</source>
+        <translation>Interactive</translation>
+    </message>
+    <message>
+        <source>主发方</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>循环发送</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>交互命令</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>收到的指令</source>
+        <translation>Received command</translation>
+    </message>
+    <message>
+        <source>应答数据</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>变量监视</source>
+        <translation>Variables</translation>
+    </message>
+    <message>
+        <source>数据内容</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>普通数据</source>
+        <translation>Plain</translation>
+    </message>
+    <message>
+        <source>变量组合</source>
+        <translation>Var. group</translation>
+    </message>
+    <message>
+        <source>内存映射</source>
+        <translation>Mem. map</translation>
+    </message>
+    <message>
+        <source>内存起始地址(0x)</source>
+        <translation>Memory start (0x)</translation>
+    </message>
+    <message>
+        <source>固定字节数</source>
+        <translation>Fixed length</translation>
+    </message>
+    <message>
+        <source>数据块首标识:</source>
+        <translation>Head mark:</translation>
+    </message>
+    <message>
+        <source>数据块尾标识:</source>
+        <translation>Tail mark:</translation>
+    </message>
+    <message>
+        <source>字符串式变量(值)</source>
+        <translation>Text values</translation>
+    </message>
+    <message>
+        <source>分隔符(回车\n)</source>
+        <translation>Separator (\n)</translation>
+    </message>
+    <message>
+        <source>应 用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>帮 助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>读MAP</source>
+        <translation>Map...</translation>
+    </message>
+    <message>
+        <source>读ELF</source>
+        <translation>ELF...</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Plot</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>接收: %1 丢失: %2</source>
+        <translation>RX: %1 lost: %2</translation>
+    </message>
+    <message>
+        <source>接收: %1</source>
+        <translation>RX: %1</translation>
+    </message>
+    <message>
+        <source>发送: %1</source>
+        <translation>TX: %1</translation>
+    </message>
+    <message>
+        <source>串口调试</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>通讯出错！</source>
+        <translation>Communication error!</translation>
+    </message>
+    <message>
+        <source>写入记录文件时出错!
+</source>
+        <translation>Cannot write the history file!
+</translation>
+    </message>
+    <message>
+        <source>Zantrel之---串口调试器</source>
+        <translation>Zantrel --- Serial Terminal</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>串口已打开，要退出吗？</source>
+        <translation>The port is open. Quit anyway?</translation>
+    </message>
+    <message>
+        <source>无可用串口!</source>
+        <translation>No serial port available!</translation>
+    </message>
+    <message>
+        <source>请正确设置间隔时间!</source>
+        <translation>Please set a valid interval!</translation>
+    </message>
+    <message>
+        <source>停  止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>开  始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>请先选择要发送的文件!</source>
+        <translation>Please choose the file to send first!</translation>
+    </message>
+    <message>
+        <source> 已停止</source>
+        <translation> stopped</translation>
+    </message>
+    <message>
+        <source>请设置正确的间隔时间!</source>
+        <translation>Please set a valid interval!</translation>
+    </message>
+    <message>
+        <source>请填入正确的毫秒数</source>
+        <translation>Please enter a valid number of milliseconds</translation>
+    </message>
+    <message>
+        <source>请填入正确的行数</source>
+        <translation>Please enter a valid number of lines</translation>
+    </message>
+    <message>
+        <source>打开记录文件时出错!请重新设置
+</source>
+        <translation>Cannot open the history file! Please choose another
+</translation>
+    </message>
+    <message>
+        <source>通讯内容/保存到: </source>
+        <translation>Traffic / saved to: </translation>
+    </message>
+</context>
+<context>
     <name>SymbolImporter</name>
     <message>
         <source>读取文件时出错!</source>
@@ -1553,6 +1988,80 @@ Settings file in use: </translation>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmVar</name>
+    <message>
+        <source>编号：</source>
+        <translation>No.:</translation>
+    </message>
+    <message>
+        <source>变量名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>数据类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>偏移量(HEX)：</source>
+        <translation>Offset (HEX):</translation>
+    </message>
+    <message>
+        <source>显示方式：</source>
+        <translation>Show as:</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>十进制</source>
+        <translation>Decimal</translation>
+    </message>
+    <message>
+        <source>二进制</source>
+        <translation>Binary</translation>
+    </message>
+    <message>
+        <source>监视该变量</source>
+        <translation>Watch it</translation>
+    </message>
+    <message>
+        <source>确   定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取   消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>VariablePlotWindow</name>
+    <message>
+        <source>变量曲线</source>
+        <translation>Variable plot</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>导出CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
     </message>
 </context>
 <context>

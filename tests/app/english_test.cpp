@@ -152,8 +152,8 @@ TEST_F(EnglishWindow, EveryCaptionFitsItsControlOnEveryPage) {
 
 TEST_F(EnglishWindow, TranslatedPagesShowNoChineseText) {
     TfrmMain& w = startEnglish();
-    for (QWidget* page : {w.RTCalc, w.LEDCoder, w.ColorResister, w.tsHexBin, w.tsSerialMon,
-                          w.tsHexEditor, w.tsHexEDSettings}) {
+    for (QWidget* page : {w.RTCalc, w.LEDCoder, w.ColorResister, w.tsHexBin, w.tsCOMTest,
+                          w.tsSerialMon, w.tsHexEditor, w.tsHexEDSettings}) {
         showPage(page);
         for (const QString& text : visibleTexts(page))
             EXPECT_FALSE(hasChinese(text))
