@@ -10,6 +10,10 @@
 #include "hexedit/definitions.h"
 #include "hexedit/hex_ed_settings_page.h"
 #include "led/led_coder_page.h"
+#include "portmon/port_monitor_page.h"
+#include "serial/serial_link.h"
+#include "serial/serial_terminal_page.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +28,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTranslator>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -238,6 +246,52 @@ TEST_F(EnglishWindow, HexSettingsAddsARowWhoseStoredValuesDoNotChangeWithTheLang
     // Type, display and memory are values of the settings file, not captions.
     EXPECT_EQ(model->index(0, VarCol::Type).data().toString(), QStringLiteral("char"));
     EXPECT_EQ(model->index(0, VarCol::Memory).data().toString(), QStringLiteral("RAM"));
+}
+
+TEST_F(EnglishWindow, SerialTerminalOpensAPortAndCountsInEnglish) {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    ports.serial = {{name, "pty"}};
+    TfrmMain& w = startEnglish();
+    auto* page = qobject_cast<SerialTerminalPage*>(w.tsCOMTest);
+    ASSERT_NE(page, nullptr);
+    showPage(page);
+    EXPECT_EQ(page->btnOpenPort->text(), QStringLiteral("Open port"));
+    page->COMList->setEditText(QString::fromLocal8Bit(name));
+    page->btnOpenPort->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->portOpen(); }, kWaitTimeoutMs));
+    EXPECT_EQ(page->btnOpenPort->text(), QStringLiteral("Close port"));
+    ASSERT_EQ(::write(master, "abc", 3), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.statusPanel(1) == QStringLiteral("RX: 3"); },
+                                kWaitTimeoutMs))
+        << w.statusPanel(1).toStdString();
+    page->btnOpenPort->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->portOpen(); }, kWaitTimeoutMs));
+    EXPECT_EQ(page->btnOpenPort->text(), QStringLiteral("Open port"));
+    window.reset();
+    EXPECT_TRUE(TSerialLink::waitForStoppedThreads(kWaitTimeoutMs));
+    close(slave);
+    close(master);
+}
+
+TEST_F(EnglishWindow, PortMonitorRefusesABadLengthInEnglish) {
+    TfrmMain& w = startEnglish();
+    auto* page = qobject_cast<PortMonitorPage*>(w.tsSerialMon);
+    ASSERT_NE(page, nullptr);
+    showPage(page);
+    EXPECT_EQ(page->btnStartVorAve->text(), QStringLiteral("Load agent"));
+    page->edMaxBytes->setText(QStringLiteral("abc"));
+    page->btnMaxBytes->click();
+    ASSERT_EQ(dialogs.shown().size(), 1U);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("Invalid buffer length! Enter another or use the default, 64"));
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Error"));
 }
 
 } // namespace
