@@ -16,7 +16,7 @@ run_packages=(
     fonts-wqy-microhei xvfb xauth
 )
 test_packages=(
-    clang-format
+    clang-format python3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     srecord rhash strace
     libfuzzer-14-dev
