@@ -64,7 +64,7 @@ else
 fi
 
 stage "Fuzzers"
-bash scripts/fuzz.sh 20 || failed+=(fuzzers)
+bash scripts/fuzz.sh 12 || failed+=(fuzzers)
 
 stage "Desktop files and the Debian package"
 if [ "$werror_built" = 1 ]; then

@@ -45,8 +45,11 @@ std::optional<int32_t> referenceInt(std::string_view t) {
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
     if (ec != std::errc() || end != t.data() + t.size())
         return std::nullopt;
+    // Out of range before negating: -2^63 has no positive int64_t.
+    if (magnitude > 0x80000000ull)
+        return std::nullopt;
     const int64_t value = negative ? -static_cast<int64_t>(magnitude) : int64_t(magnitude);
-    if (magnitude > 0x80000000ull || value < INT32_MIN || value > INT32_MAX)
+    if (value < INT32_MIN || value > INT32_MAX)
         return std::nullopt;
     return static_cast<int32_t>(value);
 }
