@@ -20,7 +20,7 @@ QString tolerancePrefix() {
 
 using P = ColorResistorPage;
 
-struct ColourButtonSpec {
+struct ColourButtonEntry {
     QPushButton* P::*button;
     void (P::*handler)();
     const char* name;
@@ -31,7 +31,7 @@ struct ColourButtonSpec {
 
 // The tolerance column has blank buttons in the black and gray rows: they
 // stand for a resistor without a tolerance band.
-const ColourButtonSpec kColourButtons[] = {
+const ColourButtonEntry kColourButtons[] = {
     {&P::sb1Black, &P::sb1BlackClick, "sb1Black", 1, 0, BandColour::Black},
     {&P::sb1Brown, &P::sb1BrownClick, "sb1Brown", 1, 1, BandColour::Brown},
     {&P::sb1Red, &P::sb1RedClick, "sb1Red", 1, 2, BandColour::Red},
@@ -368,7 +368,7 @@ void ColorResistorPage::createResistorGroup() {
 void ColorResistorPage::createColourButtons() {
     const int top = 162;
     const int rowPitch = 23;
-    for (const ColourButtonSpec& entry : kColourButtons) {
+    for (const ColourButtonEntry& entry : kColourButtons) {
         const bool blank = entry.colour == BandColour::None;
         const QString caption =
             blank ? QString() : QStringLiteral("█") + bandColourName(entry.colour);

@@ -18,7 +18,7 @@ std::vector<std::string> ParsedArgs::values(const std::string& name) const {
     return it == m_values.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::variant<ParsedArgs, std::string> parseArguments(const CommandSpec& spec,
+std::variant<ParsedArgs, std::string> parseArguments(const CommandInfo& info,
                                                      const std::vector<std::string>& args) {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -32,7 +32,7 @@ std::variant<ParsedArgs, std::string> parseArguments(const CommandSpec& spec,
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* option = nullptr;
+        const OptionInfo* option = nullptr;
         std::optional<std::string> inlineValue;
         if (arg[1] == '-') {
             std::string name = arg.substr(2);
@@ -40,11 +40,11 @@ std::variant<ParsedArgs, std::string> parseArguments(const CommandSpec& spec,
                 inlineValue = name.substr(eq + 1);
                 name.resize(eq);
             }
-            for (const OptionSpec& o : spec.options)
+            for (const OptionInfo& o : info.options)
                 if (o.name == name)
                     option = &o;
         } else {
-            for (const OptionSpec& o : spec.options)
+            for (const OptionInfo& o : info.options)
                 if (o.shortName != 0 && o.shortName == arg[1])
                     option = &o;
             if (option && arg.size() > 2)
@@ -72,12 +72,12 @@ std::variant<ParsedArgs, std::string> parseArguments(const CommandSpec& spec,
     return parsed;
 }
 
-std::string helpText(const CommandSpec& spec) {
-    std::string text = "Usage: zantrel-cli " + spec.name + " " + spec.synopsis + "\n" +
-                       spec.summary + "\n\nOptions:\n";
+std::string helpText(const CommandInfo& info) {
+    std::string text = "Usage: zantrel-cli " + info.name + " " + info.synopsis + "\n" +
+                       info.summary + "\n\nOptions:\n";
     std::vector<std::pair<std::string, std::string>> rows;
     size_t width = 0;
-    for (const OptionSpec& o : spec.options) {
+    for (const OptionInfo& o : info.options) {
         std::string left = o.shortName ? std::string("-") + o.shortName + ", " : "    ";
         left += "--" + o.name;
         if (!o.metavar.empty())
@@ -87,8 +87,8 @@ std::string helpText(const CommandSpec& spec) {
     }
     for (const auto& [left, help] : rows)
         text += "  " + left + std::string(width - left.size() + 2, ' ') + help + "\n";
-    if (!spec.details.empty())
-        text += "\n" + spec.details;
+    if (!info.details.empty())
+        text += "\n" + info.details;
     if (!text.empty() && text.back() != '\n')
         text += '\n';
     return text;

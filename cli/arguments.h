@@ -6,10 +6,10 @@
 #include <variant>
 #include <vector>
 
-// The command line of one subcommand: options named in its spec, in any
+// The command line of one subcommand: options named in its info, in any
 // order among the operands, "--" ending the options.
 
-struct OptionSpec {
+struct OptionInfo {
     std::string name;    // long name without "--"
     char shortName = 0;  // 0: none
     std::string metavar; // empty: a flag without a value
@@ -17,11 +17,11 @@ struct OptionSpec {
     bool repeatable = false;
 };
 
-struct CommandSpec {
+struct CommandInfo {
     std::string name;
     std::string synopsis; // after "zantrel-cli NAME "
     std::string summary;  // one line
-    std::vector<OptionSpec> options;
+    std::vector<OptionInfo> options;
     std::string details; // paragraphs after the options
 };
 
@@ -36,15 +36,15 @@ public:
     const std::vector<std::string>& operands() const { return m_operands; }
 
 private:
-    friend std::variant<ParsedArgs, std::string> parseArguments(const CommandSpec&,
+    friend std::variant<ParsedArgs, std::string> parseArguments(const CommandInfo&,
                                                                 const std::vector<std::string>&);
     std::map<std::string, std::vector<std::string>> m_values;
     std::vector<std::string> m_operands;
 };
 
 // The parsed arguments, or what is wrong with them. "-" alone is an operand.
-std::variant<ParsedArgs, std::string> parseArguments(const CommandSpec& spec,
+std::variant<ParsedArgs, std::string> parseArguments(const CommandInfo& info,
                                                      const std::vector<std::string>& args);
 
 // The text of "zantrel-cli NAME --help".
-std::string helpText(const CommandSpec& spec);
+std::string helpText(const CommandInfo& info);

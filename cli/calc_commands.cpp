@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<OptionSpec> dividerOptions() {
+std::vector<OptionInfo> dividerOptions() {
     return {
         {"divider", 'r', "KOHM", "divider resistor R in kilo-ohms (default 4.75)"},
         {"circuit", 'c', "1|2",
@@ -190,7 +190,7 @@ int keypad(const ParsedArgs& args) {
 } // namespace
 
 std::vector<Command> calcCommands() {
-    CommandSpec rt{
+    CommandInfo rt{
         "rt-table", "[OPTIONS] FILE",
         "The ADC lookup table of a thermistor's R-T table, as C or assembler source.",
         dividerOptions(),
@@ -204,7 +204,7 @@ std::vector<Command> calcCommands() {
         rt.options.push_back(o);
     rt.options.push_back({"help", 'h', "", "show this help"});
 
-    CommandSpec kp{"keypad", "[OPTIONS] (FILE | NAME=KOHM...)",
+    CommandInfo kp{"keypad", "[OPTIONS] (FILE | NAME=KOHM...)",
                    "The ADC codes of a resistor keypad as a C array.", dividerOptions(),
                    "Keys come in key order from FILE (name, comma, resistor in kilo-ohms; .dat or\n"
                    "CSV as for rt-table) or from the command line, such as UP=2.2 DOWN=4.7. The\n"

@@ -28,7 +28,7 @@ std::string overview() {
                        "same bytes.\n\nCommands:\n";
     for (const Command& c : commands())
         text +=
-            "  " + c.spec.name + std::string(12 - c.spec.name.size(), ' ') + c.spec.summary + "\n";
+            "  " + c.info.name + std::string(12 - c.info.name.size(), ' ') + c.info.summary + "\n";
     text += "\n'zantrel-cli COMMAND --help' shows a command's options.\n"
             "Exit status: 0 done, 1 failed, 2 bad command line.\n";
     return text;
@@ -51,15 +51,15 @@ int runCli(const std::vector<std::string>& args) {
         return kExitOk;
     }
     for (const Command& command : commands()) {
-        if (command.spec.name != name)
+        if (command.info.name != name)
             continue;
         const std::vector<std::string> rest(args.begin() + 1, args.end());
-        auto parsed = parseArguments(command.spec, rest);
+        auto parsed = parseArguments(command.info, rest);
         if (auto* error = std::get_if<std::string>(&parsed))
             return usage(name, *error);
         const ParsedArgs& parsedArgs = std::get<ParsedArgs>(parsed);
         if (parsedArgs.has("help")) {
-            writeStdout(helpText(command.spec));
+            writeStdout(helpText(command.info));
             return kExitOk;
         }
         try {

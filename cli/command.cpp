@@ -28,14 +28,14 @@ std::string fileMessage(const std::string& path, const FileFailure& failure) {
     return path + ": " + (failure.reason.empty() ? std::string("cannot be read") : failure.reason);
 }
 
-std::vector<OptionSpec> outputOptions() {
+std::vector<OptionInfo> outputOptions() {
     return {
         {"output", 'o', "FILE", "write the result to FILE instead of standard output"},
         {"force", 0, "", "allow FILE to be one of the input files"},
     };
 }
 
-std::vector<OptionSpec> codeOptions() {
+std::vector<OptionInfo> codeOptions() {
     return {
         {"asm", 0, "", "assembler instead of C"},
         {"data-define", 0, "WORD", "assembler data-define word (default DB)"},

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// What every subcommand shares: its spec, how it reports, where its result goes.
+// What every subcommand shares: its info, how it reports, where its result goes.
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
@@ -19,7 +19,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Command {
-    CommandSpec spec;
+    CommandInfo info;
     std::function<int(const ParsedArgs&)> run;
 };
 
@@ -43,9 +43,9 @@ void warn(const std::string& command, const std::string& message);
 std::string fileMessage(const std::string& path, const FileFailure& failure);
 
 // The options shared by the commands that write a result.
-std::vector<OptionSpec> outputOptions();
+std::vector<OptionInfo> outputOptions();
 // The options of generated C or assembler text.
-std::vector<OptionSpec> codeOptions();
+std::vector<OptionInfo> codeOptions();
 // The code options as given; `trim` drops the blanks around the data-define
 // word and the marker, as the pages whose edits are trimmed do.
 CodeOutputOptions codeOutputOptions(const ParsedArgs& args, bool trim);

@@ -45,7 +45,7 @@ std::string recordFault(const std::string& path, HexReadStatus status, size_t li
                 : ": record checksum error");
 }
 
-std::vector<OptionSpec> withCommon(std::vector<OptionSpec> options, bool output = true) {
+std::vector<OptionInfo> withCommon(std::vector<OptionInfo> options, bool output = true) {
     if (output)
         for (auto o : outputOptions())
             options.push_back(o);

@@ -100,7 +100,7 @@ int ledEncode(const ParsedArgs& args) {
 } // namespace
 
 std::vector<Command> ledCommands() {
-    CommandSpec spec{
+    CommandInfo info{
         "led-encode",
         "[OPTIONS] [KEY=CODE...]",
         "Display codes of characters for 7-, 14- and 16-segment LEDs, as C or assembler.",
@@ -120,9 +120,9 @@ std::vector<Command> ledCommands() {
         "F G1 G2 H J K L M N (16). The text is the window's, byte for byte: lines end\n"
         "with LF and the last one without.\n"};
     for (auto o : codeOptions())
-        spec.options.push_back(o);
+        info.options.push_back(o);
     for (auto o : outputOptions())
-        spec.options.push_back(o);
-    spec.options.push_back({"help", 'h', "", "show this help"});
-    return {{spec, ledEncode}};
+        info.options.push_back(o);
+    info.options.push_back({"help", 'h', "", "show this help"});
+    return {{info, ledEncode}};
 }

@@ -246,7 +246,7 @@ std::vector<Command> patchCommands() {
     for (const MapKind& k : mapKinds())
         kinds += "  " + std::string(k.name) + std::string(10 - std::string(k.name).size(), ' ') +
                  k.help + "\n";
-    CommandSpec spec{
+    CommandInfo info{
         "patch",
         "[OPTIONS] (--settings FILE [--project NAME] | --map FILE [--map-kind KIND]) NAME=VALUE...",
         "Sets named constants in a HEX image and writes the patched HEX text.",
@@ -267,7 +267,7 @@ std::vector<Command> patchCommands() {
         "data and checksum); bytes no record held go into new records. Map kinds:\n" +
             kinds};
     for (auto o : outputOptions())
-        spec.options.push_back(o);
-    spec.options.push_back({"help", 'h', "", "show this help"});
-    return {{spec, patch}};
+        info.options.push_back(o);
+    info.options.push_back({"help", 'h', "", "show this help"});
+    return {{info, patch}};
 }
