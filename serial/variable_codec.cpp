@@ -51,6 +51,30 @@ std::string integerText(int32_t value, int radix) {
     return std::to_string(value);
 }
 
+// The bytes a variable takes in a frame: fixed by its type, or the line's
+// element count for an array; nothing when the line does not say.
+std::optional<int64_t> variableSize(int type, const VariableLine& line) {
+    switch (type) {
+    case Char:
+    case BitMask:
+        return 1;
+    case Int:
+        return 2;
+    case Long:
+    case Float:
+        return 4;
+    case Double:
+        return 8;
+    case Array: {
+        const auto count = tryTextToInt(line.maskLength);
+        if (!count || *count < 0)
+            return std::nullopt;
+        return int64_t{*count};
+    }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> decodeVariable(std::span<const uint8_t> payload,
@@ -65,37 +89,16 @@ std::optional<std::string> decodeVariable(std::span<const uint8_t> payload,
     if (context.memoryMap)
         offset = std::max<int64_t>(offset, context.memMapStart) - context.memMapStart;
 
-    int64_t size = 0;
+    const std::optional<int64_t> bytesOfLine = variableSize(*type, line);
+    if (!bytesOfLine)
+        return kUnreadable;
+    const int64_t size = *bytesOfLine;
     uint8_t mask = 0xFF;
-    switch (*type) {
-    case Char:
-        size = 1;
-        break;
-    case Int:
-        size = 2;
-        break;
-    case Long:
-    case Float:
-        size = 4;
-        break;
-    case Double:
-        size = 8;
-        break;
-    case BitMask: {
+    if (*type == BitMask) {
         const auto value = tryHexTextToInt(line.maskLength);
         if (!value)
             return kUnreadable;
         mask = static_cast<uint8_t>(*value);
-        size = 1;
-        break;
-    }
-    default: {
-        const auto count = tryTextToInt(line.maskLength);
-        if (!count || *count < 0)
-            return kUnreadable;
-        size = *count;
-        break;
-    }
     }
     if (offset < 0 || offset + size > static_cast<int64_t>(payload.size()))
         return std::nullopt;
@@ -151,33 +154,8 @@ size_t groupFrameLength(const std::vector<VariableLine>& lines, const LookupList
         const auto offset = tryHexTextToInt(line.offset);
         if (!type || !offset || *offset < 0)
             continue;
-        int64_t size = 0;
-        switch (*type) {
-        case Char:
-        case BitMask:
-            size = 1;
-            break;
-        case Int:
-            size = 2;
-            break;
-        case Long:
-        case Float:
-            size = 4;
-            break;
-        case Double:
-            size = 8;
-            break;
-        case Array: {
-            const auto count = tryTextToInt(line.maskLength);
-            if (!count || *count < 0)
-                continue;
-            size = *count;
-            break;
-        }
-        default:
-            continue;
-        }
-        length = std::max(length, int64_t{*offset} + size);
+        if (const std::optional<int64_t> size = variableSize(*type, line))
+            length = std::max(length, int64_t{*offset} + *size);
     }
     return static_cast<size_t>(length);
 }
